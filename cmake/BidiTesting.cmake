@@ -1,0 +1,48 @@
+# Shared helpers for tests, fuzz targets and benchmarks.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+set_property(GLOBAL PROPERTY BIDI_TSAN_TESTS "")
+
+# bidi_test(NAME SOURCES ... [LIBS ...] [ENV VAR=VALUE ...] [TSAN])
+# One GoogleTest executable; each test case becomes a CTest test. TSAN marks the
+# executable as part of the ThreadSanitizer run.
+function(bidi_test name)
+  cmake_parse_arguments(T "TSAN" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main pthread)
+  set(props)
+  if(T_ENV)
+    set(props PROPERTIES ENVIRONMENT "${T_ENV}")
+  endif()
+  set(labels unit)
+  if(T_TSAN)
+    list(APPEND labels tsan)
+    set_property(GLOBAL APPEND PROPERTY BIDI_TSAN_TESTS ${name})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS "${labels}" ${props})
+endfunction()
+
+# bidi_fuzz(NAME SOURCES ... [LIBS ...]) — a libFuzzer target, also run briefly by CTest.
+function(bidi_fuzz name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS;SEEDS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+  file(MAKE_DIRECTORY ${corpus})
+  add_test(NAME ${name} COMMAND ${name} -max_total_time=${BIDI_FUZZ_SECONDS} -rss_limit_mb=4096
+           -timeout=10 ${corpus} ${F_SEEDS})
+  set_tests_properties(${name} PROPERTIES LABELS fuzz)
+endfunction()
+set(BIDI_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzz target runs under CTest")
+
+# bidi_bench(NAME SOURCES ... [LIBS ...])
+function(bidi_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark pthread)
+endfunction()

@@ -1,0 +1,29 @@
+// A machine-wide named mutex: flock(LOCK_EX) on a lock file in the runtime directory, plus
+// an in-process mutex for the threads that share one object. The kernel frees the lock when
+// its holder dies.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+namespace platform {
+
+class NamedMutex {
+ public:
+  // Opens (creating when needed) the lock file for `name`. valid() is false on failure.
+  explicit NamedMutex(const std::string& name);
+  ~NamedMutex();
+  NamedMutex(const NamedMutex&) = delete;
+  NamedMutex& operator=(const NamedMutex&) = delete;
+
+  bool valid() const { return fd_ >= 0; }
+  void Lock();     // waits without time limit
+  bool TryLock();  // never waits
+  void Unlock();
+
+ private:
+  std::mutex threads_;
+  int fd_ = -1;
+};
+
+}  // namespace platform

@@ -4,20 +4,33 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "platform/event.h"
 
 class QueuedLock;
 
 // One waiter's place in the queue; lives in the acquiring call's frame from Acquire to
-// Release and is not reused while queued.
-struct QueuedLockNode {
-  QueuedLock* lock = nullptr;
-  std::atomic<QueuedLockNode*> next{nullptr};
-  // The owner sleeps on `wait` until its predecessor hands over.
-  platform::Event wait{false};
-  // The successor sets `link` once it has stored itself in `next`.
-  platform::Event link{true};
+// Release.
+class QueuedLockNode {
+ public:
+  QueuedLockNode() = default;
+  QueuedLockNode(const QueuedLockNode&) = delete;
+  QueuedLockNode& operator=(const QueuedLockNode&) = delete;
+
+ private:
+  friend class QueuedLock;
+
+  // The events a neighbour sets. Shared, so that a neighbour still inside Set keeps them
+  // alive after this node's owner has woken and left.
+  struct Signals {
+    platform::Event wait{false};  // set by the predecessor when it hands over
+    platform::Event link{true};   // set by the successor once it has stored itself in next
+  };
+
+  QueuedLock* lock_ = nullptr;
+  std::atomic<QueuedLockNode*> next_{nullptr};
+  std::shared_ptr<Signals> signals_;
 };
 
 class QueuedLock {
@@ -32,6 +45,14 @@ class QueuedLock {
   void Release(QueuedLockNode& node);
 
  private:
+  friend struct QueuedLockTestAccess;
+
+  // The steps of Acquire: join the queue (returns the predecessor, null when the lock was
+  // free), tell the predecessor where the node is, sleep until handed the lock.
+  QueuedLockNode* Enqueue(QueuedLockNode& node);
+  static void LinkBehind(QueuedLockNode& predecessor, QueuedLockNode& node);
+  static void WaitForTurn(QueuedLockNode& node);
+
   std::atomic<QueuedLockNode*> tail_{nullptr};
 };
 

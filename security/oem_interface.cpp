@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -50,10 +49,7 @@ size_t WriteHex(const uint8_t* bytes, size_t count, char16_t* out, size_t outSiz
 }  // namespace
 
 COEMInterface::COEMInterface(const platform::SharedLibrary& module)
-    : getPrinterBitmapInfo_(module.Symbol(OEM_ENTRY_GET_PRINTER_BITMAP_INFO)),
-      getBufferEx_(module.Symbol(OEM_ENTRY_GET_BUFFER_EX)),
-      getBuffer_(module.Symbol(OEM_ENTRY_GET_BUFFER)),
-      getEncryptionData_(
+    : getEncryptionData_(
           reinterpret_cast<OEMGetEncryptionDataFn>(module.Symbol(OEM_ENTRY_GET_ENCRYPTION_DATA))) {}
 
 size_t COEMInterface::GetEncryptionData(const char16_t* name, uint8_t* buffer, size_t size) const {

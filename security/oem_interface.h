@@ -13,7 +13,8 @@ class SharedLibrary;
 
 class COEMInterface {
  public:
-  // Looks the four entry points up by name in `module`, which must outlive the interface.
+  // Looks GetEncryptionData up in `module`, which must outlive the interface. The other
+  // entry points of the contract are never called, so they are not looked up.
   explicit COEMInterface(const platform::SharedLibrary& module);
   virtual ~COEMInterface() = default;
   COEMInterface(const COEMInterface&) = delete;
@@ -39,9 +40,5 @@ class COEMInterface {
   size_t EncryptAlgo2(const char16_t* text, char16_t* out, size_t outSize) const;
 
  private:
-  // Never called; kept so that the interface mirrors what the plug-in exports.
-  void* getPrinterBitmapInfo_;
-  void* getBufferEx_;
-  void* getBuffer_;
   OEMGetEncryptionDataFn getEncryptionData_;
 };

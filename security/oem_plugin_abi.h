@@ -1,9 +1,10 @@
 /* The contract between this system and an OEM plug-in.
  *
  * A plug-in is a shared library (named by the BIDI_OEM_PLUGIN setting) that exports the
- * entry points below with C linkage, under exactly these names. Each one is optional; a
- * missing one is simply not used. Only GetEncryptionData is ever called: the other three
- * are looked up for completeness and their signatures are the plug-in's own business.
+ * entry points below with C linkage, under exactly these names. Each one is optional.
+ * Only GetEncryptionData is ever called; the other three names are reserved for the
+ * plug-in's other duties and their signatures are the plug-in's own business. Without
+ * GetEncryptionData the plug-in supplies no key material and nothing is enciphered.
  *
  * GetEncryptionData supplies named key material as hexadecimal text. The system calls it
  * twice:

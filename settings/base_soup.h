@@ -1,0 +1,82 @@
+// The string soup: interns wide strings and numbers them from 0 in the order they were
+// added, so the rest of the settings engine handles texts as small integers. A soup saves
+// itself as a block of UTF-8 strings behind an offset table and loads itself back from one,
+// so slots stored elsewhere stay valid from one process to the next.
+//
+// CBaseSoup owns the strings, the numbering, the lock, the persistence and the property
+// look-up; a derived class supplies the index that finds a string's slot.
+//
+// Every operation takes the soup's own mutex. Pointers from GetString stay valid until the
+// soup is cleared, loaded or destroyed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/auto_mutex.h"
+#include "settings/property_table.h"
+#include "settings/soup_slot_id.h"
+
+class CBaseSoup {
+ public:
+  CBaseSoup();
+  virtual ~CBaseSoup();
+  CBaseSoup(const CBaseSoup&) = delete;
+  CBaseSoup& operator=(const CBaseSoup&) = delete;
+
+  // The slot of `text`, adding it when absent; -1 for null text. Look-up and addition
+  // happen within one hold of the mutex, so concurrent callers get one slot per string.
+  virtual SoupSlotID Intern(const char16_t* text);
+  // The soup's own copy of the string of `slot`, or null when there is none.
+  virtual const char16_t* GetString(SoupSlotID slot) const;
+  // Intern of a string object; the text ends at its first NUL.
+  virtual SoupSlotID InternString(std::u16string text);
+  // The slot of the keyword of property `propertyId` (5000 to 5150), resolved once per soup.
+  // With addIfMissing the keyword is interned when not yet resolved; without it an
+  // unresolved property answers -1 even when its keyword is present. Outside the table: -1.
+  virtual SoupSlotID GetPropertySlot(int32_t propertyId, bool addIfMissing);
+  // Writes the soup block into `buffer` and returns its size. Without a buffer, or with a
+  // buffer smaller than the block, writes nothing and returns the size needed.
+  virtual uint32_t Save(uint8_t* buffer, uint32_t size) const;
+  // Replaces the content with the strings of a soup block: 1 on success, 0 (soup unchanged)
+  // for a block that is absent, shorter than its header, or whose header or offset table
+  // does not fit in `size`. Nothing past `size` is read: an offset at or past `size` gives
+  // an empty string and a last string without its NUL ends at `size`.
+  virtual int Load(const uint8_t* block, uint32_t size);
+  // Forgets every string and every resolved property slot.
+  virtual void Clear();
+  virtual uint32_t GetCount() const;
+  // The most recently added slot holding `text`, or -1.
+  virtual SoupSlotID Find(const char16_t* text) const = 0;
+  // Appends a copy of `text` as a new slot, even when an equal string is present; Find
+  // answers the new slot from then on. -1 for null text or when the copy cannot be made.
+  virtual SoupSlotID Add(const char16_t* text) = 0;
+
+  // Makes this soup a copy of `source` with the same slot numbering (duplicates included).
+  void CopyFrom(const CBaseSoup* source);
+
+ protected:
+  // The index of the derived class. Called with the mutex held.
+  virtual SoupSlotID FindHeld(const char16_t* text) const = 0;
+  virtual void IndexHeld(const char16_t* stored, SoupSlotID slot) = 0;
+  virtual void ClearIndexHeld() = 0;
+
+  // Stores `copy` as the next slot and indexes it; -1 when that fails. Mutex held.
+  SoupSlotID AppendHeld(std::unique_ptr<char16_t[]> copy);
+  // A NUL-terminated copy of `length` units of `text`, or null when it cannot be allocated.
+  static std::unique_ptr<char16_t[]> CopyText(const char16_t* text, size_t length);
+
+  mutable AutoMutex mutex_;
+
+ private:
+  SoupSlotID InternHeld(const char16_t* text);
+  void ClearHeld();
+  // Replaces every string with `texts`, in order, under one hold of the mutex.
+  bool ReplaceAll(std::vector<std::unique_ptr<char16_t[]>> texts);
+
+  std::vector<std::unique_ptr<char16_t[]>> strings_;
+  std::array<SoupSlotID, kPropertyCount> propertySlots_;
+};

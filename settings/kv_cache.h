@@ -1,0 +1,43 @@
+// A set of feature settings with at most one per key: the value chosen for each feature.
+// The cache keeps its own clones; what a caller puts in stays the caller's.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "settings/key_proxy.h"
+#include "settings/soup_slot_id.h"
+
+class CBaseSoup;
+class CKeySetting;
+
+class KVCache {
+ public:
+  KVCache();
+  virtual ~KVCache();
+  KVCache(const KVCache&) = delete;
+  KVCache& operator=(const KVCache&) = delete;
+
+  // A new cache holding a clone of every setting.
+  virtual std::unique_ptr<KVCache> Clone() const;
+  // Told the soup after the cache has changed; keeps nothing.
+  virtual void Update(CBaseSoup* soup);
+
+  // Stores a clone of `setting` under its key id, replacing the key's setting. Ignored for a
+  // null setting, a negative key id, or, with onlyIfPresent, a key without a setting here.
+  void Put(const CKeySetting* setting, bool onlyIfPresent);
+  // Put of every setting of `other`, in key order.
+  void Merge(const KVCache& other, bool onlyIfPresent);
+  // The setting stored for `keySlot` (owned by the cache), or null.
+  CKeySetting* Get(SoupSlotID keySlot);
+  const CKeySetting* Get(SoupSlotID keySlot) const;
+  void Clear();
+  bool IsEmpty() const;
+
+  // Entries in ascending key order: (key slot, CKeyProxy) pairs.
+  auto begin() const { return entries_.begin(); }
+  auto end() const { return entries_.end(); }
+
+ private:
+  std::map<SoupSlotID, CKeyProxy> entries_;
+};

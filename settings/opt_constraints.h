@@ -1,0 +1,17 @@
+// One constrained option of a constraint forest: a (key slot, option slot) pair.
+#pragma once
+
+#include <cstdint>
+
+#include "settings/soup_slot_id.h"
+
+class COptConstraints : public SoupSlotPair {
+ public:
+  explicit COptConstraints(const SoupSlotPair& slots, int32_t reserved = 0)
+      : SoupSlotPair(slots), reserved(reserved) {}
+  COptConstraints(const COptConstraints&) = default;
+  COptConstraints& operator=(const COptConstraints&) = default;
+  virtual ~COptConstraints() = default;
+
+  int32_t reserved = 0;
+};

@@ -1,0 +1,14 @@
+// The byte form of a constraint forest (little-endian, slots as signed 32-bit):
+//   u16 tag 11, u32 record count, then one record per key that has children, in key order:
+//   i16 n, key slot, option slot, then n (key slot, option slot) children in list order.
+#pragma once
+
+#include <cstdint>
+
+#include "settings/forests_fwd.h"
+
+// Writes the records of `forest` into `buffer` and returns the size of the whole form,
+// counting every record whether written or not; a record is written only when it fits
+// completely. Without a buffer nothing is written. Without a forest: 0. A key with more
+// children than a record can count is written as several records of the same key.
+uint32_t SaveConstraints(const ConstraintForest* forest, uint8_t* buffer, uint32_t size);

@@ -1,0 +1,3 @@
+#include "settings/str_soup.h"
+
+template class CStrSoupTmplt<LessSensitive>;

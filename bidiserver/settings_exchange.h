@@ -1,0 +1,48 @@
+// The exchange between controller items and driver settings: the one place where the items
+// of a controller list become settings of the connection's driver, and where a connection's
+// settings become the text a client receives.
+//
+// Not yet wired to the driver's settings engine: a conversion walks every item (reading its
+// fixed fields bounded) and yields no setting, so merging adds nothing but the operation
+// bits, and the settings text of every mask is empty. Wiring the engine in changes this
+// file and its source only.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "bidiserver/zqapi.h"
+
+class CBiDiConnection;
+
+// The keyword an item names: "*" followed by its key without spaces, read within the key's
+// 128 units whether or not the library terminated it.
+std::u16string ItemKeyword(const ZQKeyVal& item);
+// The item's value, read within its 260 units.
+std::u16string ItemValue(const ZQKeyVal& item);
+
+// Settings converted from controller lists for one connection, waiting to be merged.
+class SettingsExchange {
+ public:
+  explicit SettingsExchange(CBiDiConnection& connection) : connection_(connection) {}
+  SettingsExchange(const SettingsExchange&) = delete;
+  SettingsExchange& operator=(const SettingsExchange&) = delete;
+
+  // Converts the driver defaults of `seedProperties` and then every item of `list` into
+  // pending settings; later ones replace earlier ones of the same keyword, and items for
+  // keywords the driver does not define are dropped. 1 when the driver's settings were
+  // available, else 0.
+  int Convert(const ZQObList* list, std::span<const int32_t> seedProperties = {});
+  // Merges the pending settings into the connection under `bits`, which become done.
+  void MergeInto(uint32_t bits);
+
+ private:
+  CBiDiConnection& connection_;
+};
+
+// Waits for the operations of `mask` (queueing them when needed) and returns the settings
+// they supplied as one text of NUL-terminated name/value lists closed by a NUL, or nothing
+// when they supplied none.
+std::optional<std::u16string> SettingsText(CBiDiConnection& connection, uint32_t mask);

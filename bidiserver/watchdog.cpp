@@ -1,0 +1,44 @@
+#include "bidiserver/watchdog.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "bidiserver/bidi_server.h"
+#include "common/waits.h"
+#include "platform/tick.h"
+
+namespace {
+
+uint32_t PeriodFromEnvironment(const char* name, uint32_t fallback) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text == '\0') return fallback;
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text, &end, 10);
+  if (*end != '\0' || value == 0 || value > UINT32_MAX) return fallback;
+  return static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
+WatchdogPeriods WatchdogPeriodsFromEnvironment() {
+  WatchdogPeriods periods;
+  periods.checkMs = PeriodFromEnvironment("BIDI_WATCHDOG_CHECK_MS", periods.checkMs);
+  periods.idleMs = PeriodFromEnvironment("BIDI_WATCHDOG_IDLE_MS", periods.idleMs);
+  return periods;
+}
+
+uint32_t RunWatchdog(CBiDiServer& server, const std::function<bool()>& stopListening,
+                     WatchdogPeriods periods) {
+  for (;;) {
+    TimedPause(periods.checkMs);
+    if (!IdleFor(platform::GetTickCount(), server.Share().LastActivity(), periods.idleMs)) {
+      continue;
+    }
+    uint32_t clients;
+    {
+      AutoLock hold(server.InstanceMutex());
+      clients = server.Share().ClientCount();
+    }
+    if (clients == 0 && stopListening()) return 0;
+  }
+}

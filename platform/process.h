@@ -1,0 +1,14 @@
+// Starting a program that outlives its starter.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Starts `program` with `arguments` (argv[1]...) in a new session, its standard input and
+// output on /dev/null so that it holds no pipe of its starter open, and does not wait for
+// it. False when it could not be started.
+bool StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments);
+
+}  // namespace platform

@@ -1,0 +1,102 @@
+#include "ppd/base_io.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/codepage.h"
+
+namespace PPDParser {
+
+namespace {
+constexpr uint8_t kCR = 13;
+constexpr uint8_t kLF = 10;
+bool IsTerminator(uint8_t byte) { return byte == kCR || byte == kLF; }
+}  // namespace
+
+int CBaseIO::SkipLineEnd() {
+  status_ = kIOOk;
+  if (position_ >= filled_) return 1;
+  const uint8_t terminator = buffer_[position_];
+  ++position_;
+  ++consumed_;
+  if (position_ >= filled_) {
+    if (atEnd_) return 1;
+    if (!Refill()) return 0;
+  }
+  if (position_ < filled_) {
+    const uint8_t next = buffer_[position_];
+    if ((terminator == kCR && next == kLF) || (terminator == kLF && next == kCR)) {
+      ++position_;
+      ++consumed_;
+    }
+  }
+  return 1;
+}
+
+void CBaseIO::SetBuffer(const uint8_t* buffer, int capacity, int filled) {
+  buffer_ = buffer;
+  capacity_ = capacity;
+  filled_ = filled;
+  position_ = 0;
+}
+
+void CBaseIO::Reset() {
+  atEnd_ = false;
+  position_ = 0;
+  filled_ = 0;
+  consumed_ = 0;
+}
+
+int CBaseIO::ReadLine(char16_t* out, int maxBytes, int* outLength, uint32_t codePage) {
+  status_ = kIONotReady;
+  if (state_ != kIOReady || !out || maxBytes <= 0) return 0;
+  status_ = kIOIncomplete;
+  if (!atEnd_ && filled_ - position_ < maxBytes && !Refill()) return 0;
+
+  const int available = filled_ - position_;
+  if (available == 0) return 0;
+  const int scanLength = std::min(available, maxBytes);
+  const uint8_t* start = buffer_ + position_;
+  int length = 0;
+  while (length < scanLength && !IsTerminator(start[length])) ++length;
+
+  if (length == maxBytes) {
+    // Over-long: skip the whole line, across refills, and report it.
+    position_ += length;
+    consumed_ += length;
+    for (;;) {
+      while (position_ < filled_ && !IsTerminator(buffer_[position_])) {
+        ++position_;
+        ++consumed_;
+      }
+      if (position_ < filled_ || !Refill()) break;
+    }
+    if (SkipLineEnd()) status_ = kIOLineTooLong;
+    return 0;
+  }
+
+  // Convert before the terminator is consumed: consuming it may refill, and a refill
+  // reuses the buffer the line sits in.
+  const std::string_view lineBytes(reinterpret_cast<const char*>(start),
+                                   static_cast<size_t>(length));
+  const uint8_t terminator = length < available ? start[length] : 0;
+  if (!platform::MultiByteToWide(codePage, lineBytes, converted_)) converted_.clear();
+  consumed_ += length;
+  position_ += length;
+  if (outLength) *outLength = length;
+  const int64_t beforeTerminator = consumed_;
+  if (!SkipLineEnd()) return 0;
+  const int64_t terminatorBytes = consumed_ - beforeTerminator;
+
+  // A code page never yields more characters than bytes; never write more than that.
+  const size_t count = std::min(converted_.size(), static_cast<size_t>(length));
+  std::copy_n(converted_.data(), count, out);
+  size_t written = count;
+  if (terminatorBytes >= 1) out[written++] = terminator;
+  if (terminatorBytes >= 2) out[written++] = terminator == kCR ? kLF : kCR;
+  out[written] = u'\0';
+  status_ = kIOOk;
+  return 1;
+}
+
+}  // namespace PPDParser

@@ -1,0 +1,152 @@
+// Filing statements into feature entries and buckets.
+#include <string_view>
+#include <unordered_map>
+
+#include "ppd/ppd_settings.h"
+
+namespace PPDParser {
+
+namespace {
+
+constexpr size_t kGeneralBucket = 1;
+constexpr size_t kInstallableBucket = 2;
+constexpr size_t kDriverPropertiesBucket = 3;
+constexpr size_t kUserInterfaceBucket = 5;
+constexpr size_t kPrivateUIBucket = 6;
+constexpr size_t kPrivateNonUIBucket = 7;
+
+// An entry's name without a leading "*Default" or "*?" (its '*' kept).
+std::u16string NormalisedName(std::u16string_view name) {
+  for (const std::u16string_view prefix :
+       {std::u16string_view(u"*Default"), std::u16string_view(u"*?")}) {
+    if (name.starts_with(prefix)) return u"*" + std::u16string(name.substr(prefix.size()));
+  }
+  return std::u16string(name);
+}
+
+// Finds entries by name in each bucket while grouping.
+class BucketIndex {
+ public:
+  explicit BucketIndex(std::array<Bucket, kBucketCount>& buckets) : buckets_(buckets) {}
+
+  CPPDEntry* Find(size_t bucket, const std::u16string& name) const {
+    const auto it = byName_[bucket].find(name);
+    return it == byName_[bucket].end() ? nullptr : it->second;
+  }
+
+  CPPDEntry* FindOrCreate(size_t bucket, std::u16string name, int kind) {
+    if (CPPDEntry* found = Find(bucket, name)) return found;
+    auto entry = std::make_unique<CPPDEntry>(kind, std::move(name));
+    CPPDEntry* created = entry.get();
+    buckets_[bucket].push_back(std::move(entry));
+    byName_[bucket].emplace(created->name, created);
+    return created;
+  }
+
+ private:
+  std::array<Bucket, kBucketCount>& buckets_;
+  std::array<std::unordered_map<std::u16string_view, CPPDEntry*>, kBucketCount> byName_;
+};
+
+}  // namespace
+
+int CPPDSettings::Group() {
+  for (Bucket& bucket : buckets) bucket.clear();
+  uiConstraints = nullptr;
+  nonUIConstraints = nullptr;
+
+  BucketIndex index(buckets);
+  const CPPDStmtInfo info;
+  size_t currentBucket = kGeneralBucket;
+  CPPDEntry* openEntry = nullptr;
+
+  for (const auto& owned : statements) {
+    const CPPDStmt* statement = owned.get();
+    const bool special = statement->error == kErrorNone && statement->entry;
+    const int id = special ? statement->entry->id : -1;
+    int kind = kEntryOptions;
+    std::u16string_view name = statement->keyword;
+    size_t target = currentBucket;
+    int group = statement->group;
+
+    switch (id) {
+      case kIdOpenGroup:
+        if (currentBucket == kGeneralBucket) {
+          if (statement->value == u"InstallableOptions") {
+            currentBucket = kInstallableBucket;
+          } else if (statement->value == u"DriverProperties") {
+            currentBucket = kDriverPropertiesBucket;
+          } else {
+            currentBucket = kUserInterfaceBucket;
+          }
+        }
+        continue;
+      case kIdCloseGroup:
+        currentBucket = kGeneralBucket;
+        continue;
+      case kIdOpenSubGroup:
+      case kIdCloseSubGroup:
+        continue;
+      case kIdCloseUI:
+        openEntry = nullptr;
+        continue;
+      case kIdOpenUI: {
+        name = statement->option;
+        if (currentBucket == kGeneralBucket) {
+          target = static_cast<size_t>(statement->entry->group);
+        }
+        const KeywordRow* optionRow = info.FindKeyword(statement->option);
+        group = optionRow ? optionRow->group : 0;
+        break;
+      }
+      case kIdRange:
+      case kIdUnitRange:
+        kind = kEntryRange;
+        name = statement->option;
+        break;
+      case kIdFloatRange:
+        kind = kEntryFloatRange;
+        name = statement->option;
+        break;
+      case kIdJobNote:
+        kind = kEntryNote;
+        name = statement->option;
+        break;
+      case kIdStringSoup:
+        kind = kEntryStringSoup;
+        name = statement->option;
+        break;
+      case kIdMixedMedia:
+        kind = kEntryMixedMedia;
+        name = statement->option;
+        break;
+      case kIdUIConstraints:
+      case kIdNonUIConstraints:
+        kind = kEntryConstraints;
+        break;
+      default:
+        break;
+    }
+
+    CPPDEntry* filedInto = openEntry;
+    if (!filedInto) {
+      if (group > 0 && static_cast<size_t>(group) < kBucketCount) {
+        target = static_cast<size_t>(group);
+      }
+      std::u16string entryName = NormalisedName(name);
+      if (group == static_cast<int>(kPrivateNonUIBucket) &&
+          index.Find(kPrivateUIBucket, entryName)) {
+        target = kPrivateUIBucket;
+      }
+      filedInto = index.FindOrCreate(target, std::move(entryName), kind);
+      if (id == kIdOpenUI) openEntry = filedInto;
+    }
+    filedInto->AddStatement(statement);
+
+    if (id == kIdUIConstraints && !uiConstraints) uiConstraints = filedInto;
+    if (id == kIdNonUIConstraints && !nonUIConstraints) nonUIConstraints = filedInto;
+  }
+  return 1;
+}
+
+}  // namespace PPDParser

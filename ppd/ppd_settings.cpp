@@ -1,0 +1,44 @@
+#include "ppd/ppd_settings.h"
+
+#include "ppd/file_io_plugin.h"
+
+namespace PPDParser {
+
+CPPDSettings::CPPDSettings(const CBaseFileIOPlugIn* plugIn)
+    : plugIn_(plugIn ? plugIn->CreateInstance({}, 0) : std::make_unique<CFileIOPlugIn>()) {}
+
+int CPPDSettings::LoadSource(std::u16string_view name, const CBaseFileIOPlugIn* plugIn) {
+  const int result = ParseFile(name, statements, plugIn);
+  Validate();
+  return result;
+}
+
+// The slots keep their statements from one load to the next, so once-only keywords of an
+// earlier source count against a later one.
+void CPPDSettings::Validate() {
+  for (const auto& statement : statements) {
+    const KeywordRow* row = statement->entry;
+    bool repeated = false;
+    if (row && row->id >= 0 && row->id < kKeywordSlots) {
+      const CPPDStmt*& slot = byId_[static_cast<size_t>(row->id)];
+      if (row->repeat == 1 || !slot || row->needsOption) {
+        slot = statement.get();
+      } else {
+        repeated = true;
+      }
+    }
+    if (repeated) {
+      statement->error = kErrorRepeated;
+    } else if (!row) {
+      statement->error = kErrorNone;
+    } else if (row->needsOption && !statement->HasOption()) {
+      statement->error = kErrorMissingOption;
+    } else if (row->form != statement->valueForm) {
+      statement->error = kErrorForm;
+    } else {
+      statement->error = kErrorNone;
+    }
+  }
+}
+
+}  // namespace PPDParser

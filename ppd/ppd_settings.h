@@ -1,0 +1,69 @@
+// The parse context of one PPD load: the statements of the PPD and its included files,
+// the language they are read in, and the feature entries grouped from them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ppd/base_io.h"
+#include "ppd/entry.h"
+#include "ppd/io_plugin.h"
+#include "ppd/keyword_table.h"
+#include "ppd/statement.h"
+
+namespace PPDParser {
+
+inline constexpr size_t kBucketCount = 8;
+// Nested "*Include" levels followed below the source a load starts from.
+inline constexpr size_t kMaxIncludeDepth = 8;
+
+using StatementList = std::vector<std::unique_ptr<CPPDStmt>>;
+using Bucket = std::vector<std::unique_ptr<CPPDEntry>>;
+
+class CPPDSettings {
+ public:
+  // Sources are opened through plug-ins of the kind of `plugIn` (not kept); with none,
+  // through files.
+  explicit CPPDSettings(const CBaseFileIOPlugIn* plugIn = nullptr);
+  virtual ~CPPDSettings() = default;
+  CPPDSettings(const CPPDSettings&) = delete;
+  CPPDSettings& operator=(const CPPDSettings&) = delete;
+
+  // Parses the source `name` (through `plugIn`, or the default plug-in), appends its
+  // statements and validates the whole list. The result of ParseFile.
+  int LoadSource(std::u16string_view name, const CBaseFileIOPlugIn* plugIn = nullptr);
+  // Parses one source and its includes into `statements`: 1, also when the source cannot
+  // be opened or ends in an over-long line; 0 when a statement fails to parse before the
+  // end of the data, or no plug-in instance can be made.
+  int ParseFile(std::u16string_view name, StatementList& statements,
+                const CBaseFileIOPlugIn* plugIn);
+  // Reads one line of `stream`: 1 with or without a statement (comments, blank lines, the
+  // end of the data), 0 when the statement fails to parse.
+  int ParseStatement(CBaseIO& stream, std::unique_ptr<CPPDStmt>& statement);
+  // Files the statements into feature entries in the eight buckets (replacing any earlier
+  // grouping). 1 on success.
+  int Group();
+
+  const CPPDEntry* uiConstraints = nullptr;     // first entry a "*UIConstraints" went to
+  const CPPDEntry* nonUIConstraints = nullptr;  // likewise for "*NonUIConstraints"
+  StatementList statements;                     // file order; includes where they stood
+  std::array<Bucket, kBucketCount> buckets;
+  uint32_t codePage = 3;  // the thread's ANSI code page until "*LanguageVersion"
+  uint16_t language = 0;  // 0: the platform's default choice
+  std::u16string languageCode = u"en";
+
+ private:
+  void Validate();
+  void IncludeFile(std::u16string_view value, StatementList& statements,
+                   const CBaseFileIOPlugIn* plugIn);
+
+  std::unique_ptr<CBaseFileIOPlugIn> plugIn_;
+  std::array<const CPPDStmt*, kKeywordSlots> byId_{};
+  std::vector<std::u16string> openSources_;  // the include chain being parsed
+};
+
+}  // namespace PPDParser

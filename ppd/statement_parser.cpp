@@ -1,0 +1,288 @@
+// Reading PPD sources into statements.
+#include <algorithm>
+#include <iterator>
+
+#include "ppd/funct_io.h"
+#include "ppd/hex_decode.h"
+#include "ppd/include_path.h"
+#include "ppd/language.h"
+#include "ppd/ppd_settings.h"
+
+namespace PPDParser {
+
+namespace {
+
+// Lines hold at most 255 bytes; the buffer takes the line, its terminator and a NUL.
+constexpr int kLineBytes = 256;
+constexpr int kLineChars = kLineBytes + 2;
+
+bool IsBlank(char16_t c) { return c == u'\t' || c == u' '; }
+bool IsEndOfLine(char16_t c) { return c == u'\0' || c == u'\r' || c == u'\n'; }
+
+// `text` is NUL-terminated; the prefix holds no NUL, so the scan stops at the text's end.
+bool StartsWith(const char16_t* text, std::u16string_view prefix) {
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (text[i] != prefix[i]) return false;
+  }
+  return true;
+}
+
+const char16_t* SkipBlanks(const char16_t* p) {
+  while (IsBlank(*p)) ++p;
+  return p;
+}
+
+const char16_t* EndOfLine(const char16_t* p) {
+  while (!IsEndOfLine(*p)) ++p;
+  return p;
+}
+
+// "*%" lines that carry settings, tried in this order.
+struct CommentPrefix {
+  std::u16string_view prefix;
+  std::u16string_view replacement;
+  int group;
+};
+constexpr CommentPrefix kCommentPrefixes[] = {
+    {u"*%PS_Default", u"*Default", 4},
+    {u"*%PS_", u"*", 4},
+    {u"*%DM_Default", u"*Default", 4},
+    {u"*%DM_", u"*", 4},
+    {u"*%QRVUI_", u"*", 6},
+    {u"*%QRVUI_Default", u"*Default", 6},
+    {u"*%QRVNONUI_", u"*", 7},
+    {u"*%QRVNONUI_Default", u"*Default", 7},
+    {u"*%Range", u"*Range", 0},
+    {u"*%UnitRange", u"*UnitRange", 0},
+    {u"*%FloatRange", u"*FloatRange", 0},
+    {u"*%JobNote", u"*JobNote", 0},
+    {u"*%MixedMedia", u"*MixedMedia", 0},
+};
+// Any other "*%" line that is no comment.
+constexpr int kOtherCommentGroup = 7;
+
+struct ModifierPrefix {
+  std::u16string_view prefix;
+  int modifier;
+};
+constexpr ModifierPrefix kModifierPrefixes[] = {
+    {u"*?", kModifierQuery}, {u"*Default", kModifierDefault}, {u"*Param", kModifierParam}};
+
+// Parses the option and value part of one statement, reading further lines of the stream
+// for a quoted value that spans lines.
+class ValueParser {
+ public:
+  ValueParser(CBaseIO& stream, uint32_t codePage, CPPDStmt& statement)
+      : stream_(stream), codePage_(codePage), statement_(statement) {}
+
+  bool OptionPart(const char16_t* p, bool rangeRow) {
+    p = SkipBlanks(p);
+    const char16_t* keyStart = p;
+    while (!IsEndOfLine(*p) && !IsBlank(*p) && *p != u'/' && *p != u':') ++p;
+    const char16_t* keyEnd = p;
+    const char16_t* translationStart = nullptr;
+    if (*p == u'/') {
+      translationStart = ++p;
+      while (!IsEndOfLine(*p) && *p != u':') ++p;
+    }
+    if (*p != u':') return true;
+    statement_.option = HexDecode({keyStart, keyEnd}, codePage_);
+    if (translationStart) {
+      statement_.optionTranslation = HexDecode({translationStart, p}, codePage_);
+    }
+    ++p;
+    if (IsEndOfLine(*p)) {
+      statement_.valueForm = kFormNoValue;
+      return true;
+    }
+    return Value(p, rangeRow);
+  }
+
+  bool Value(const char16_t* p, bool rangeRow) {
+    p = SkipBlanks(p);
+    if (IsEndOfLine(*p)) return true;
+    if (rangeRow) return Range(p);
+    if (*p == u'"') {
+      if (!Quoted(p + 1)) return false;
+      if (!statement_.HasOption() && statement_.modifier != kModifierQuery) {
+        statement_.valueForm = kFormQuoted;
+      }
+      return true;
+    }
+    if (*p == u'^') {
+      statement_.value.assign(p + 1, EndOfLine(p + 1));
+      statement_.valueCount = 1;
+      statement_.valueForm = kFormSymbol;
+      return true;
+    }
+    const char16_t* end = p;
+    while (!IsEndOfLine(*end) && *end != u'/') ++end;
+    statement_.value.assign(p, end);
+    statement_.valueCount = 1;
+    if (*end == u'/') statement_.valueTranslation.assign(end + 1, EndOfLine(end + 1));
+    statement_.valueForm = kFormText;
+    return true;
+  }
+
+ private:
+  // From just after the opening quote; inner line breaks are kept as the file has them.
+  bool Quoted(const char16_t* p) {
+    for (;;) {
+      const char16_t* end = p;
+      while (*end != u'"' && !IsEndOfLine(*end)) ++end;
+      if (*end == u'"') {
+        statement_.value.append(p, end);
+        ++statement_.valueCount;
+        const char16_t* after = SkipBlanks(end + 1);
+        if (*after == u'/') {
+          statement_.valueTranslation.assign(after + 1, EndOfLine(after + 1));
+        } else if (!IsEndOfLine(*after)) {
+          return false;
+        }
+        statement_.valueForm = kFormInvocation;
+        return true;
+      }
+      const char16_t* lineEnd = end;
+      while (*lineEnd != u'\0') ++lineEnd;  // the terminator characters come along
+      statement_.value.append(p, lineEnd);
+      ++statement_.valueCount;
+      int length = 0;
+      if (!stream_.ReadLine(nextLine_, kLineBytes, &length, codePage_)) return false;
+      p = nextLine_;
+    }
+  }
+
+  // The tuple runs through the next colon (or line break), then a quoted value follows.
+  bool Range(const char16_t* p) {
+    const char16_t* end = p;
+    while (*end != u':' && !IsEndOfLine(*end)) ++end;
+    if (*end != u'\0') ++end;
+    statement_.value.assign(p, end);
+    statement_.valueCount = 1;
+    if (!Value(end, false)) return false;
+    if (statement_.valueForm == kFormInvocation) statement_.valueForm = kFormRange;
+    return true;
+  }
+
+  CBaseIO& stream_;
+  uint32_t codePage_;
+  CPPDStmt& statement_;
+  char16_t nextLine_[kLineChars];
+};
+
+}  // namespace
+
+int CPPDSettings::ParseStatement(CBaseIO& stream, std::unique_ptr<CPPDStmt>& statement) {
+  statement.reset();
+  const int64_t position = stream.Consumed();
+  char16_t line[kLineChars];
+  int length = 0;
+  if (!stream.ReadLine(line, kLineBytes, &length, codePage)) return 1;
+  if (length < 2 || line[0] != u'*') return 1;
+
+  char16_t* start = line;
+  int prefixGroup = 0;
+  if (line[1] == u'%') {
+    const auto match =
+        std::find_if(std::begin(kCommentPrefixes), std::end(kCommentPrefixes),
+                     [&](const CommentPrefix& p) { return StartsWith(line, p.prefix); });
+    if (match != std::end(kCommentPrefixes)) {
+      start = line + (match->prefix.size() - match->replacement.size());
+      std::copy(match->replacement.begin(), match->replacement.end(), start);
+      prefixGroup = match->group;
+    } else if (length == 2 || IsBlank(line[2])) {
+      return 1;  // a comment
+    } else {
+      start = line + 1;
+      start[0] = u'*';
+      prefixGroup = kOtherCommentGroup;
+    }
+  }
+
+  const char16_t* keywordEnd = start;
+  while (!IsEndOfLine(*keywordEnd) && !IsBlank(*keywordEnd) && *keywordEnd != u':') {
+    ++keywordEnd;
+  }
+  auto parsed = std::make_unique<CPPDStmt>();
+  CPPDStmt& s = *parsed;
+  s.rawKeyword.assign(static_cast<const char16_t*>(start), keywordEnd);
+  s.position = position;
+  s.entry = CPPDStmtInfo().FindKeyword(s.rawKeyword);
+  s.keyword = s.rawKeyword;
+  for (const ModifierPrefix& m : kModifierPrefixes) {
+    if (s.rawKeyword.starts_with(m.prefix)) {
+      s.modifier = m.modifier;
+      s.keyword = u"*" + s.rawKeyword.substr(m.prefix.size());
+      break;
+    }
+  }
+  s.group = s.entry ? s.entry->group : 0;
+
+  ValueParser parser(stream, codePage, s);
+  const bool rangeRow = s.entry && s.entry->form == kFormRange;
+  bool parsedOk = true;
+  if (s.entry && s.entry->form == kFormRaw) {
+    if (!IsEndOfLine(*keywordEnd)) s.value.assign(keywordEnd + 1, EndOfLine(keywordEnd + 1));
+    s.valueCount = 1;
+    s.valueForm = kFormRaw;
+  } else if (*keywordEnd == u':') {
+    parsedOk = parser.Value(keywordEnd + 1, rangeRow);
+  } else if (IsEndOfLine(*keywordEnd)) {
+    s.valueForm = kFormNoValue;
+  } else {
+    parsedOk = parser.OptionPart(keywordEnd + 1, rangeRow);
+  }
+  if (!parsedOk) return 0;
+  if (s.group == 0) s.group = prefixGroup;
+  statement = std::move(parsed);
+  return 1;
+}
+
+int CPPDSettings::ParseFile(std::u16string_view name, StatementList& list,
+                            const CBaseFileIOPlugIn* plugIn) {
+  const CBaseFileIOPlugIn* source = plugIn ? plugIn : plugIn_.get();
+  if (!source) return 0;
+  const std::unique_ptr<CBaseFileIOPlugIn> instance = source->CreateInstance(name, language);
+  if (!instance) return 0;
+  CFunctIO stream(instance.get());
+  openSources_.emplace_back(name);
+
+  int result = 1;
+  while (stream.GetStatus() == kIOOk) {
+    std::unique_ptr<CPPDStmt> statement;
+    if (!ParseStatement(stream, statement)) {
+      result = 0;
+      break;
+    }
+    if (!statement) continue;
+    const KeywordRow* row = statement->entry;
+    const bool followsRow =
+        row && (!row->needsOption || statement->HasOption()) && row->form == statement->valueForm;
+    if (followsRow && row->id == kIdInclude) {
+      IncludeFile(statement->value, list, plugIn);
+      continue;
+    }
+    if (followsRow && row->id == kIdLanguageVersion) SetLanguage(*this, statement->value);
+    list.push_back(std::move(statement));
+  }
+  // A statement cut off by the end of the data is no failure of the source.
+  if (result == 0 && stream.GetStatus() == kIOIncomplete) result = 1;
+  openSources_.pop_back();
+  return result;
+}
+
+// Includes nest at most kMaxIncludeDepth deep, and a source already being parsed further
+// up the chain (a file including itself, two files including each other) is not entered
+// again.
+void CPPDSettings::IncludeFile(std::u16string_view value, StatementList& list,
+                               const CBaseFileIOPlugIn* plugIn) {
+  if (openSources_.empty() || openSources_.size() > kMaxIncludeDepth) return;
+  const std::optional<std::u16string> resolved = ResolveIncludeName(value, openSources_.back());
+  if (!resolved) return;
+  if (std::find(openSources_.begin(), openSources_.end(), *resolved) != openSources_.end()) {
+    return;
+  }
+  ParseFile(*resolved, list, plugIn);
+}
+
+}  // namespace PPDParser

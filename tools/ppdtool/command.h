@@ -1,0 +1,18 @@
+// The commands of ppdtool: each takes the arguments after its name and returns the exit
+// status.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace ppdtool {
+
+struct Command {
+  std::string_view name;
+  std::string_view summary;
+  int (*run)(std::span<char* const> args);
+};
+
+int RunParse(std::span<char* const> args);
+
+}  // namespace ppdtool

@@ -41,6 +41,7 @@ class File {
 
 // Modification time in seconds (st_mtime), or nullopt when the file does not exist.
 std::optional<int64_t> FileModifiedTime(const std::string& path);
+// True for an existing file that is not a directory.
 bool FileExists(const std::string& path);
 // Reads a whole file; nullopt when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
@@ -51,5 +52,12 @@ std::optional<std::string> CreateTempFileBeside(const std::string& besidePath);
 bool RemoveFile(const std::string& path);
 // The canonical absolute path of an existing file; the given path when it does not exist.
 std::string CanonicalPath(const std::string& path);
+
+// True when `path` can be handed to the system as it stands: not empty, no NUL, shorter
+// than PATH_MAX and no part longer than NAME_MAX. Paths that fail are refused, never cut.
+bool IsUsablePath(const std::string& path);
+// `name` made fit for one path part: '/' becomes "%2F" and '%' becomes "%25", so distinct
+// names stay distinct. NUL becomes "%00".
+std::string EscapeFileName(const std::string& name);
 
 }  // namespace platform

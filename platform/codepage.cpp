@@ -1,0 +1,254 @@
+#include "platform/codepage.h"
+
+#include <iconv.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/settings.h"
+
+namespace platform {
+namespace {
+
+constexpr uint32_t kDefaultAnsiCodePage = 1252;
+constexpr char16_t kReplacement = u'\uFFFD';
+constexpr const char* kWideName =
+    std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+
+const char* IconvName(uint32_t codePage) {
+  switch (codePage) {
+    case 874:
+      return "CP874";
+    case 932:
+      return "CP932";
+    case 936:
+      return "CP936";
+    case 949:
+      return "CP949";
+    case 950:
+      return "CP950";
+    case 1250:
+      return "CP1250";
+    case 1251:
+      return "CP1251";
+    case 1252:
+      return "CP1252";
+    case 1253:
+      return "CP1253";
+    case 1254:
+      return "CP1254";
+    case 1255:
+      return "CP1255";
+    case 1256:
+      return "CP1256";
+    case 1257:
+      return "CP1257";
+    case 1258:
+      return "CP1258";
+    case kCodePageUtf8:
+      return "UTF-8";
+    default:
+      return nullptr;
+  }
+}
+
+// Lead and trail byte ranges of the double-byte code pages. A lead byte with a proper trail
+// that has no mapping is one bad character: both bytes become one U+FFFD, so the trail
+// byte is not read again as a character of its own.
+bool IsLeadByte(uint32_t codePage, uint8_t b) {
+  switch (codePage) {
+    case 932:
+      return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case 936:
+    case 949:
+    case 950:
+      return b >= 0x81 && b <= 0xFE;
+    default:
+      return false;
+  }
+}
+
+bool IsTrailByte(uint32_t codePage, uint8_t b) {
+  switch (codePage) {
+    case 932:
+      return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+    case 936:
+      return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE);
+    case 949:
+      return (b >= 0x41 && b <= 0x5A) || (b >= 0x61 && b <= 0x7A) || (b >= 0x81 && b <= 0xFE);
+    case 950:
+      return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE);
+    default:
+      return false;
+  }
+}
+
+// One converter per thread, code page and direction, opened on first use and closed when
+// the thread ends. iconv_t is not safe to share between threads.
+class ConverterCache {
+ public:
+  ConverterCache() = default;
+  ConverterCache(const ConverterCache&) = delete;
+  ConverterCache& operator=(const ConverterCache&) = delete;
+  ~ConverterCache() {
+    for (const Entry& entry : entries_) iconv_close(entry.cd);
+  }
+
+  iconv_t Get(uint32_t codePage, bool toWide) {
+    for (const Entry& entry : entries_) {
+      if (entry.codePage == codePage && entry.toWide == toWide) {
+        iconv(entry.cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+        return entry.cd;
+      }
+    }
+    const char* name = IconvName(codePage);
+    if (name == nullptr) return Invalid();
+    const iconv_t cd = toWide ? iconv_open(kWideName, name) : iconv_open(name, kWideName);
+    if (cd == Invalid()) return cd;
+    entries_.push_back({codePage, toWide, cd});
+    return cd;
+  }
+
+  static iconv_t Invalid() { return reinterpret_cast<iconv_t>(-1); }
+
+ private:
+  struct Entry {
+    uint32_t codePage;
+    bool toWide;
+    iconv_t cd;
+  };
+  std::vector<Entry> entries_;
+};
+
+iconv_t ConverterFor(uint32_t codePage, bool toWide) {
+  thread_local ConverterCache cache;
+  return cache.Get(codePage, toWide);
+}
+
+// Grows `out` (a byte buffer seen through `cursor`/`left`) when iconv runs out of room.
+template <typename Unit>
+void Grow(std::basic_string<Unit>& out, char*& cursor, size_t& left) {
+  const size_t used = static_cast<size_t>(cursor - reinterpret_cast<char*>(out.data()));
+  out.resize(out.size() * 2 + 16);
+  cursor = reinterpret_cast<char*>(out.data()) + used;
+  left = out.size() * sizeof(Unit) - used;
+}
+
+template <typename Unit>
+void Append(std::basic_string<Unit>& out, char*& cursor, size_t& left, Unit unit) {
+  if (left < sizeof(Unit)) Grow(out, cursor, left);
+  std::memcpy(cursor, &unit, sizeof(Unit));
+  cursor += sizeof(Unit);
+  left -= sizeof(Unit);
+}
+
+template <typename Unit>
+void Finish(iconv_t cd, std::basic_string<Unit>& out, char*& cursor, size_t& left) {
+  // Emits what a stateful converter still holds (CP1258 keeps a base letter back).
+  while (iconv(cd, nullptr, nullptr, &cursor, &left) == static_cast<size_t>(-1) && errno == E2BIG) {
+    Grow(out, cursor, left);
+  }
+  out.resize(static_cast<size_t>(cursor - reinterpret_cast<char*>(out.data())) / sizeof(Unit));
+}
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+}  // namespace
+
+uint32_t AnsiCodePage() {
+  const uint32_t configured = GetSettings().ansiCodePage;
+  if (configured == kCodePageAnsi || configured == kCodePageThreadAnsi ||
+      IconvName(configured) == nullptr) {
+    return kDefaultAnsiCodePage;
+  }
+  return configured;
+}
+
+uint32_t ResolveCodePage(uint32_t codePage) {
+  return codePage == kCodePageAnsi || codePage == kCodePageThreadAnsi ? AnsiCodePage() : codePage;
+}
+
+bool IsCodePageSupported(uint32_t codePage) {
+  return IconvName(ResolveCodePage(codePage)) != nullptr;
+}
+
+bool MultiByteToWide(uint32_t codePage, std::string_view bytes, std::u16string& out) {
+  out.clear();
+  codePage = ResolveCodePage(codePage);
+  const iconv_t cd = ConverterFor(codePage, true);
+  if (cd == ConverterCache::Invalid()) return false;
+
+  // No supported code page makes more UTF-16 units than it has bytes, except through the
+  // flush at the end; Grow covers every other case.
+  out.resize(bytes.size() + 8);
+  char* in = const_cast<char*>(bytes.data());
+  size_t inLeft = bytes.size();
+  char* cursor = reinterpret_cast<char*>(out.data());
+  size_t left = out.size() * sizeof(char16_t);
+  while (inLeft > 0) {
+    if (iconv(cd, &in, &inLeft, &cursor, &left) != static_cast<size_t>(-1)) break;
+    if (errno == E2BIG) {
+      Grow(out, cursor, left);
+      continue;
+    }
+    // EILSEQ, or EINVAL for a sequence cut off at the end: one U+FFFD, then go on.
+    const auto lead = static_cast<uint8_t>(in[0]);
+    size_t skip = 1;
+    if (inLeft >= 2 && IsLeadByte(codePage, lead) &&
+        IsTrailByte(codePage, static_cast<uint8_t>(in[1]))) {
+      skip = 2;
+    }
+    Append(out, cursor, left, kReplacement);
+    in += skip;
+    inLeft -= skip;
+  }
+  Finish(cd, out, cursor, left);
+  return true;
+}
+
+bool WideToMultiByte(uint32_t codePage, std::u16string_view text, std::string& out) {
+  out.clear();
+  const iconv_t cd = ConverterFor(ResolveCodePage(codePage), false);
+  if (cd == ConverterCache::Invalid()) return false;
+
+  out.resize(text.size() * 2 + 8);
+  char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data()));
+  size_t inLeft = text.size() * sizeof(char16_t);
+  char* cursor = out.data();
+  size_t left = out.size();
+  while (inLeft > 0) {
+    if (iconv(cd, &in, &inLeft, &cursor, &left) != static_cast<size_t>(-1)) break;
+    if (errno == E2BIG) {
+      Grow(out, cursor, left);
+      continue;
+    }
+    // A character the code page lacks, or an unpaired surrogate: one '?'. A surrogate
+    // pair is one character and gives one '?'.
+    char16_t units[2] = {};
+    std::memcpy(units, in, inLeft >= 4 ? 4 : 2);
+    const size_t skip =
+        inLeft >= 4 && IsHighSurrogate(units[0]) && IsLowSurrogate(units[1]) ? 4 : 2;
+    Append(out, cursor, left, '?');
+    in += skip;
+    inLeft -= skip;
+  }
+  Finish(cd, out, cursor, left);
+  return true;
+}
+
+std::u16string Utf8ToWide(std::string_view utf8) {
+  std::u16string text;
+  MultiByteToWide(kCodePageUtf8, utf8, text);
+  return text;
+}
+
+std::string WideToUtf8(std::u16string_view text) {
+  std::string utf8;
+  WideToMultiByte(kCodePageUtf8, text, utf8);
+  return utf8;
+}
+
+}  // namespace platform

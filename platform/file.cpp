@@ -1,0 +1,247 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+namespace platform {
+namespace {
+
+int OpenFlags(File::Mode mode) {
+  switch (mode) {
+    case File::Mode::CreateTruncate:
+      return O_WRONLY | O_CREAT | O_TRUNC;
+    case File::Mode::Read:
+      return O_RDONLY;
+    case File::Mode::ReadWrite:
+      return O_RDWR;
+  }
+  return -1;
+}
+
+int OpenRetrying(const std::string& path, int flags, mode_t perms = 0666) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, perms);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// A random suffix for temporary names; the counter keeps names of one process apart even
+// when the generator repeats.
+std::string UniqueSuffix() {
+  static std::atomic<uint32_t> counter{0};
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  char text[48];
+  std::snprintf(text, sizeof text, "%d.%u.%08llx", static_cast<int>(::getpid()),
+                counter.fetch_add(1), static_cast<unsigned long long>(random() & 0xFFFFFFFFu));
+  return text;
+}
+
+}  // namespace
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+bool File::Open(const std::string& path, Mode mode) {
+  if (fd_ >= 0 || !IsUsablePath(path)) return false;
+  const int flags = OpenFlags(mode);
+  if (flags < 0) return false;
+  const int fd = OpenRetrying(path, flags);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+void File::Close() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+// Fills the buffer until end of file, so that a short count always means the end.
+int64_t File::Read(void* buffer, size_t count) {
+  if (fd_ < 0 || (buffer == nullptr && count > 0)) return -1;
+  if (count > static_cast<size_t>(SSIZE_MAX)) count = SSIZE_MAX;
+  auto* bytes = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(fd_, bytes + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t File::Write(const void* buffer, size_t count) {
+  if (fd_ < 0 || (buffer == nullptr && count > 0)) return -1;
+  if (count > static_cast<size_t>(SSIZE_MAX)) count = SSIZE_MAX;
+  const auto* bytes = static_cast<const char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(fd_, bytes + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+bool File::Seek(uint64_t offset) {
+  if (fd_ < 0 || offset > static_cast<uint64_t>(INT64_MAX)) return false;
+  return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+std::optional<uint64_t> File::Size() const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+std::optional<int64_t> FileModifiedTime(const std::string& path) {
+  struct stat st;
+  if (!IsUsablePath(path) || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<int64_t>(st.st_mtime);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return IsUsablePath(path) && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  if (!IsUsablePath(path)) return std::nullopt;
+  const int fd = OpenRetrying(path, O_RDONLY);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> result;
+  struct stat st;
+  // Only regular files: a device or a pipe might never end.
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    std::string content;
+    content.reserve(static_cast<size_t>(st.st_size));
+    char chunk[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      if (n == 0) {
+        result = std::move(content);
+        break;
+      }
+      content.append(chunk, static_cast<size_t>(n));
+    }
+  }
+  ::close(fd);
+  return result;
+}
+
+bool ReplaceFile(const std::string& from, const std::string& to) {
+  if (!IsUsablePath(from) || !IsUsablePath(to)) return false;
+  // The new content reaches the disk before the name points at it.
+  const int fd = OpenRetrying(from, O_RDONLY);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced && ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::optional<std::string> CreateTempFileBeside(const std::string& besidePath) {
+  if (!IsUsablePath(besidePath)) return std::nullopt;
+  const std::string directory = DirectoryOf(besidePath);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = directory + "/.bidi-" + UniqueSuffix() + ".tmp";
+    if (!IsUsablePath(path)) return std::nullopt;
+    const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL);
+    if (fd >= 0) {
+      ::close(fd);
+      return path;
+    }
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool RemoveFile(const std::string& path) {
+  return IsUsablePath(path) && ::unlink(path.c_str()) == 0;
+}
+
+std::string CanonicalPath(const std::string& path) {
+  if (!IsUsablePath(path)) return path;
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) == nullptr) return path;
+  return resolved;
+}
+
+bool IsUsablePath(const std::string& path) {
+  if (path.empty() || path.size() >= PATH_MAX) return false;
+  size_t partLength = 0;
+  for (const char c : path) {
+    if (c == '\0') return false;
+    if (c == '/') {
+      partLength = 0;
+    } else if (++partLength > NAME_MAX) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string EscapeFileName(const std::string& name) {
+  std::string escaped;
+  escaped.reserve(name.size());
+  for (const char c : name) {
+    switch (c) {
+      case '/':
+        escaped += "%2F";
+        break;
+      case '%':
+        escaped += "%25";
+        break;
+      case '\0':
+        escaped += "%00";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+}  // namespace platform

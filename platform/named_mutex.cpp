@@ -1,0 +1,55 @@
+#include "platform/named_mutex.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/file.h"
+#include "platform/runtime_dir.h"
+
+namespace platform {
+
+NamedMutex::NamedMutex(const std::string& name) {
+  const std::string directory = RuntimeDirectory();
+  if (directory.empty() || name.empty()) return;
+  const std::string path = directory + "/" + EscapeFileName(name) + ".lock";
+  if (!IsUsablePath(path)) return;
+  do {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  } while (fd_ < 0 && errno == EINTR);
+}
+
+NamedMutex::~NamedMutex() {
+  if (fd_ >= 0) ::close(fd_);  // also drops a lock still held
+}
+
+// Without a lock file the object still excludes the threads that share it.
+void NamedMutex::Lock() {
+  threads_.lock();
+  if (fd_ < 0) return;
+  while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+bool NamedMutex::TryLock() {
+  if (!threads_.try_lock()) return false;
+  if (fd_ < 0) return true;
+  int result;
+  do {
+    result = ::flock(fd_, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    threads_.unlock();
+    return false;
+  }
+  return true;
+}
+
+void NamedMutex::Unlock() {
+  if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+  threads_.unlock();
+}
+
+}  // namespace platform

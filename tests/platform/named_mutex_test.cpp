@@ -1,0 +1,100 @@
+#include "platform/named_mutex.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "tests/platform/child_process.h"
+
+namespace platform {
+namespace {
+
+using platform_test::ChildProcess;
+using platform_test::UniqueName;
+
+TEST(NamedMutex, ExcludesThreadsOfOneProcess) {
+  NamedMutex mutex(UniqueName("threads"));
+  ASSERT_TRUE(mutex.valid());
+  int counter = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 1000; ++i) {
+        mutex.Lock();
+        ++counter;
+        mutex.Unlock();
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(counter, 4000);
+}
+
+TEST(NamedMutex, TwoObjectsOfOneNameExcludeEachOther) {
+  const std::string name = UniqueName("objects");
+  NamedMutex first(name);
+  NamedMutex second(name);
+  first.Lock();
+  EXPECT_FALSE(second.TryLock());
+  first.Unlock();
+  EXPECT_TRUE(second.TryLock());
+  EXPECT_FALSE(first.TryLock());
+  second.Unlock();
+}
+
+TEST(NamedMutex, TwoProcessesExcludeEachOther) {
+  const std::string name = UniqueName("processes");
+  NamedMutex mine(name);
+  ASSERT_TRUE(mine.valid());
+  mine.Lock();
+  ChildProcess child([&](ChildProcess& self) {
+    NamedMutex theirs(name);
+    if (!theirs.valid() || theirs.TryLock()) return 1;
+    self.Send('t');  // tried and failed; now wait for it
+    theirs.Lock();
+    self.Send('l');
+    self.Receive();
+    theirs.Unlock();
+    return 0;
+  });
+  ASSERT_EQ(child.Receive(), 't');
+  mine.Unlock();
+  ASSERT_EQ(child.Receive(), 'l');
+  EXPECT_FALSE(mine.TryLock());  // the child holds it now
+  child.Send('u');
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_TRUE(mine.TryLock());
+  mine.Unlock();
+}
+
+TEST(NamedMutex, AHolderKilledFreesIt) {
+  const std::string name = UniqueName("killed");
+  ChildProcess child([&](ChildProcess& self) {
+    NamedMutex theirs(name);
+    theirs.Lock();
+    self.Send('l');
+    self.Receive();
+    return 0;
+  });
+  ASSERT_EQ(child.Receive(), 'l');
+  NamedMutex mine(name);
+  EXPECT_FALSE(mine.TryLock());
+  child.Kill();
+  mine.Lock();  // would hang if the dead holder kept it
+  mine.Unlock();
+}
+
+TEST(NamedMutex, NamesAreEscapedNotShared) {
+  NamedMutex slash(UniqueName("a/b"));
+  NamedMutex escaped(UniqueName("a%2Fb"));
+  ASSERT_TRUE(slash.valid());
+  ASSERT_TRUE(escaped.valid());
+  slash.Lock();
+  EXPECT_TRUE(escaped.TryLock());
+  escaped.Unlock();
+  slash.Unlock();
+}
+
+}  // namespace
+}  // namespace platform

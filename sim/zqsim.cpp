@@ -17,12 +17,14 @@ namespace {
 
 constexpr uint64_t kConnectedMark = 0x5A51534D434F4E4EULL;  // stored in a connected block
 
+// Never destroyed: the server calls ZQServerTerminate from its own exit handler, after the
+// library's static objects may already be gone.
 const zqsim::Config& TheConfig() {
-  static const zqsim::Config config = [] {
+  static const zqsim::Config* config = [] {
     const char* path = std::getenv("ZQSIM_CONFIG");
-    return path != nullptr ? zqsim::LoadConfig(path, nullptr) : zqsim::Config();
+    return new zqsim::Config(path != nullptr ? zqsim::LoadConfig(path, nullptr) : zqsim::Config());
   }();
-  return config;
+  return *config;
 }
 
 std::string Utf8(const char16_t* text) {
@@ -34,10 +36,10 @@ std::string Utf8(const char16_t* text) {
 bool Enter(const char* entryPoint, std::initializer_list<std::string> arguments = {}) {
   const zqsim::Config& config = TheConfig();
   if (!config.callsPath.empty()) {
-    static std::mutex logMutex;
+    static std::mutex* logMutex = new std::mutex;
     std::string line = entryPoint;
     for (const std::string& argument : arguments) line += "\t" + argument;
-    std::lock_guard<std::mutex> hold(logMutex);
+    std::lock_guard<std::mutex> hold(*logMutex);
     std::ofstream(config.callsPath, std::ios::app) << line << '\n';
   }
   auto delay = config.delayMs.find(entryPoint);

@@ -13,7 +13,7 @@ endif()
 function(bidi_language_module output rc)
   get_filename_component(stem ${output} NAME_WE)
   get_filename_component(dir ${output} DIRECTORY)
-  set(object ${dir}/${stem}.o)
+  set(object ${CMAKE_CURRENT_BINARY_DIR}/${stem}.res.o)
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
     COMMAND ${BIDI_WINDRES} --preprocessor=cat ${rc} -O coff -o ${object}

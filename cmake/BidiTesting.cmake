@@ -4,20 +4,26 @@ include(GoogleTest)
 
 set_property(GLOBAL PROPERTY BIDI_TSAN_TESTS "")
 
-# bidi_test(NAME SOURCES ... [LIBS ...] [ENV VAR=VALUE ...] [TSAN])
+# bidi_test(NAME SOURCES ... [LIBS ...] [ENV VAR=VALUE] [TSAN])
 # One GoogleTest executable; each test case becomes a CTest test. TSAN marks the
 # executable as part of the ThreadSanitizer run.
 function(bidi_test name)
   cmake_parse_arguments(T "TSAN" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main pthread)
+  # Discovered tests take their properties through one flat list: a value must not be a
+  # list itself, so there is one label and at most one environment variable.
+  list(LENGTH T_ENV env_count)
+  if(env_count GREATER 1)
+    message(FATAL_ERROR "bidi_test(${name}): one ENV variable at most")
+  endif()
   set(props)
   if(T_ENV)
-    set(props PROPERTIES ENVIRONMENT "${T_ENV}")
+    set(props ENVIRONMENT "${T_ENV}")
   endif()
   set(labels unit)
   if(T_TSAN)
-    list(APPEND labels tsan)
+    set(labels tsan)
     set_property(GLOBAL APPEND PROPERTY BIDI_TSAN_TESTS ${name})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120

@@ -45,37 +45,51 @@ void RunConcurrently(int threads, const std::function<void()>& body) {
   for (auto& thread : running) ASSERT_TRUE(thread->WaitFor(kPatienceMs));
 }
 
-// Counts increments made under a lock; a lapse in exclusion loses increments (and TSan
-// reports the race).
+// Counts increments made under a lock; a lapse in exclusion shows as an overlap (and, as the
+// overlap check uses relaxed atomics that order nothing, TSan reports the race on value).
 struct GuardedCounter {
   long value = 0;
   std::atomic<int> inside{0};
   std::atomic<bool> overlapped{false};
   void Increment() {
-    if (inside.fetch_add(1) != 0) overlapped = true;
+    if (inside.fetch_add(1, std::memory_order_relaxed) != 0) overlapped = true;
     ++value;
-    inside.fetch_sub(1);
+    inside.fetch_sub(1, std::memory_order_relaxed);
   }
 };
 
-TEST(AutoMutex, ExcludesThreadsUnnamedAndNamed) {
-  for (const char16_t* name : {static_cast<const char16_t*>(nullptr), u"common-test-mutex"}) {
-    // Two objects of one name are one mutex, as two processes opening it would share it.
-    AutoMutex first(name);
-    AutoMutex second(name);
-    ASSERT_TRUE(first.valid());
-    GuardedCounter counter;
-    std::atomic<int> turn{0};
-    RunConcurrently(8, [&] {
-      AutoMutex& mutex = (turn.fetch_add(1) % 2 == 0 || !name) ? first : second;
-      for (int i = 0; i < 500; ++i) {
-        AutoLock lock(mutex);
-        counter.Increment();
-      }
-    });
-    EXPECT_EQ(counter.value, 8 * 500);
-    EXPECT_FALSE(counter.overlapped);
-  }
+TEST(AutoMutex, ExcludesThreads) {
+  AutoMutex mutex;
+  ASSERT_TRUE(mutex.valid());
+  GuardedCounter counter;
+  RunConcurrently(8, [&] {
+    for (int i = 0; i < 500; ++i) {
+      AutoLock lock(mutex);
+      counter.Increment();
+    }
+  });
+  EXPECT_EQ(counter.value, 8 * 500);
+  EXPECT_FALSE(counter.overlapped);
+}
+
+// Two objects of one name are one mutex, as they are for two processes that open it.
+TEST(AutoMutex, NamedMutexIsOneByName) {
+  AutoMutex first(u"common-test-mutex");
+  AutoMutex second(u"common-test-mutex");
+  ASSERT_TRUE(first.valid());
+  ASSERT_TRUE(second.valid());
+  first.Lock();
+  std::atomic<bool> acquired{false};
+  platform::Thread other([&] {
+    AutoLock lock(second);
+    acquired = true;
+    return 0u;
+  });
+  EXPECT_FALSE(other.WaitFor(50));
+  EXPECT_FALSE(acquired);
+  first.Unlock();
+  ASSERT_TRUE(other.WaitFor(kPatienceMs));
+  EXPECT_TRUE(acquired);
 }
 
 TEST(AutoMutex, OwnerRelocksAtOnceAndOneUnlockReleases) {

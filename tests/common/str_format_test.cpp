@@ -49,7 +49,10 @@ TEST(StrFormat, NumberConversionsMatchPrintf) {
   EXPECT_LIKE_PRINTF("  -12|-12  |+12|00012", "%5d|%-5d|%+d|%05d", -12, -12, 12, 12);
   EXPECT_LIKE_PRINTF("    0|7   |1  |", "%*d|%-*d|%*d|", 5, 0, 4, 7, -3, 1);
   EXPECT_LIKE_PRINTF("1.234568e+04|12345.7|0x1p+0", "%e|%g|%a", 12345.678, 12345.678, 1.0);
-  EXPECT_LIKE_PRINTF("44|4464|0x1f", "%hhd|%hu|%#x", 300, 70000, 31);
+  EXPECT_LIKE_PRINTF("-3|4464|0x1f", "%hhd|%hu|%#x", static_cast<signed char>(-3),
+                     static_cast<unsigned short>(4464), 31);
+  // hh and h cut the promoted int as printf does.
+  EXPECT_EQ(FormatWide(u"%hhd|%hu|%hhx", 300, 70000, -1), u"44|4464|ff");
 }
 
 TEST(StrFormat, WideStringsTakeWideArguments) {

@@ -7,13 +7,14 @@
 //   %s, %ls       const char16_t*  (wide text, as wide templates take it on Windows;
 //                                   width and precision count UTF-16 units)
 //   %hs           const char*      (UTF-8 text)
-//   %c, %lc       char16_t         (passed as int)
-//   %hc           char             (passed as int; a byte below 0x80)
-//   numbers       as printf: %d %i %u %o %x %X %e %E %f %F %g %G %a %A %p with the
-//                 flags, width, precision ('*' too) and length modifiers of printf
+//   %c, %lc       char16_t         (passed as int; one UTF-16 unit)
+//   %hc           char             (passed as int; the byte becomes the unit of equal value)
+//   numbers       as printf: %d %i %u %o %x %X %e %E %f %F %g %G %a %A %p with the flags
+//                 - + space # 0, width, precision ('*' too) and the length modifiers
+//                 hh h l ll L z j t; numbers are formatted by vsnprintf, so they match it
 //   %%            a percent sign
-// %n is refused (the call fails), as is any conversion not listed. A null string argument
-// prints "(null)", as glibc does.
+// %n is refused (the call fails), as is any conversion or flag not listed. A null string
+// argument prints "(null)" (nothing when the precision is below 6), as glibc does.
 #pragma once
 
 #include <cstdarg>

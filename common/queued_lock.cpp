@@ -28,6 +28,7 @@ void QueuedLock::Acquire(QueuedLockNode& node) {
 }
 
 void QueuedLock::Release(QueuedLockNode& node) {
+  if (!node.signals_) return;  // the node holds nothing
   QueuedLockNode* expected = &node;
   if (!tail_.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel)) {
     // A successor swapped itself in; it may not have stored itself in `next` yet.

@@ -169,6 +169,10 @@ TEST(QueuedLock, UncontendedLeavesNoState) {
     lock.Release(node);
     EXPECT_EQ(Access::Tail(lock), nullptr);
   }
+  lock.Release(node);  // released already: nothing to do
+  QueuedLockNode never;
+  lock.Release(never);
+  EXPECT_EQ(Access::Tail(lock), nullptr);
 }
 
 // Waiters queue in a known order behind a holder and must be served in that order, each

@@ -1,0 +1,198 @@
+#include "tests/bidiserver/server_harness.h"
+
+#include <gtest/gtest.h>
+#include <thrift/TOutput.h>
+#include <thrift/protocol/TBinaryProtocol.h>
+#include <thrift/transport/TBufferTransports.h>
+#include <thrift/transport/TSocket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "bidiserver/bidi_share.h"
+#include "common/auto_mutex.h"
+#include "platform/codepage.h"
+
+namespace fs = std::filesystem;
+
+bidi::rpc::Text T(const std::string& text) {
+  bidi::rpc::Text result;
+  result.__set_value(text);
+  return result;
+}
+
+bidi::rpc::Text Null() { return bidi::rpc::Text(); }
+
+std::u16string Units(const bidi::rpc::WideText& reply) {
+  std::u16string text;
+  for (size_t i = 0; i + 1 < reply.text.size(); i += 2) {
+    text.push_back(static_cast<char16_t>(static_cast<uint8_t>(reply.text[i]) |
+                                         (static_cast<uint8_t>(reply.text[i + 1]) << 8)));
+  }
+  return text;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+Client::Client(const std::string& endpoint) {
+  using namespace apache::thrift;
+  GlobalOutput.setOutputFunction([](const char*) {});
+  auto socket = std::make_shared<transport::TSocket>(endpoint);
+  transport_ = std::make_shared<transport::TBufferedTransport>(socket);
+  transport_->open();
+  client_ = std::make_unique<bidi::rpc::BiDiClient>(
+      std::make_shared<protocol::TBinaryProtocol>(transport_));
+}
+
+Client::~Client() { Close(); }
+
+void Client::Close() {
+  try {
+    if (transport_) transport_->close();
+  } catch (...) {
+  }
+}
+
+int64_t Client::Open(const std::string& ppd, const std::string& address,
+                     const std::optional<std::string>& attribute) {
+  return client_->BiDiOpenConnection(T(ppd), T(address), attribute ? T(*attribute) : Null());
+}
+
+nlohmann::json ServerHarness::DefaultDescription() {
+  return {{"controllers", {{"ctl", {{"connect", true}}}}}};
+}
+
+ServerHarness::ServerHarness(nlohmann::json description)
+    : ServerHarness(std::move(description), Options()) {}
+
+ServerHarness::ServerHarness(nlohmann::json description, Options options)
+    : options_(std::move(options)) {
+  static std::atomic<int> serial{0};
+  char pattern[] = "/tmp/bidi-test-XXXXXX";
+  directory_ = ::mkdtemp(pattern);
+  fs::permissions(directory_, fs::perms::owner_all, fs::perm_options::replace);
+  // The record and the endpoint are named after the library's file title: one per test.
+  const std::string title = "zq" + std::to_string(::getpid()) + "_" + std::to_string(serial++);
+  library_ = directory_ + "/" + title + ".so";
+  fs::copy_file(options_.library.empty() ? ZQSIM_LIBRARY : options_.library, library_);
+  endpoint_ = directory_ + "/" + title + ":{01581BEB-3E9F-4a55-9C8B-E3EF66344B5E}";
+  callsPath_ = directory_ + "/calls.log";
+  configPath_ = directory_ + "/controller.json";
+  outputPath_ = directory_ + "/server.out";
+  if (!description.contains("calls")) description["calls"] = callsPath_;
+  std::ofstream(configPath_) << description.dump(2);
+
+  ::setenv("BIDI_RUNTIME_DIR", directory_.c_str(), 1);
+  instanceMutex_ = std::make_unique<AutoMutex>(CBiDiShare::kInstanceMutexName);
+  if (!options_.openRecord) return;
+  const std::u16string library = platform::Utf8ToWide(library_);
+  record_ = std::make_unique<CBiDiShare>(CBiDiShare::kServerBaseName, library.c_str());
+  if (options_.holdClient) {
+    AutoLock hold(*instanceMutex_);
+    record_->AddClient();
+    holding_ = true;
+  }
+}
+
+ServerHarness::~ServerHarness() {
+  ReleaseClient();
+  if (server_ && server_->started()) {
+    const std::optional<int> code = WaitForExit();
+    EXPECT_EQ(code, std::optional<int>(0)) << "the server did not stop cleanly by itself";
+  }
+  server_.reset();
+  record_.reset();
+  std::error_code ignored;
+  const std::string recordName = fs::path(endpoint_).filename().string();
+  for (const auto& entry : fs::directory_iterator("/dev/shm", ignored)) {
+    if (entry.path().filename().string().find(recordName) != std::string::npos) {
+      fs::remove(entry.path(), ignored);
+    }
+  }
+  fs::remove_all(directory_, ignored);
+}
+
+std::map<std::string, std::string> ServerHarness::Environment() const {
+  return {{"BIDI_RUNTIME_DIR", directory_},
+          {"ZQSIM_CONFIG", configPath_},
+          {"BIDI_WATCHDOG_CHECK_MS", std::to_string(options_.checkMs)},
+          {"BIDI_WATCHDOG_IDLE_MS", std::to_string(options_.idleMs)}};
+}
+
+std::unique_ptr<ChildProcess> ServerHarness::Spawn(const std::string& library) {
+  ChildProcess::Options options;
+  options.environment = Environment();
+  options.outputPath = outputPath_;
+  return std::make_unique<ChildProcess>(
+      BIDISERVER_PROGRAM, std::vector<std::string>{library.empty() ? library_ : library}, options);
+}
+
+bool ServerHarness::Start() {
+  server_ = Spawn();
+  if (!server_->started()) return false;
+  return WaitUntil(
+             [&] {
+               if (!server_->Running()) return true;
+               try {
+                 Client probe(endpoint_);
+                 return true;
+               } catch (...) {
+                 return false;
+               }
+             },
+             20000) &&
+         server_->Running();
+}
+
+void ServerHarness::ReleaseClient() {
+  if (!holding_) return;
+  AutoLock hold(*instanceMutex_);
+  record_->RemoveClient();
+  holding_ = false;
+}
+
+std::optional<int> ServerHarness::WaitForExit(int timeoutMs) {
+  return server_ ? server_->Wait(timeoutMs) : std::nullopt;
+}
+
+std::vector<std::string> ServerHarness::Calls() const {
+  std::ifstream file(callsPath_);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  return lines;
+}
+
+int ServerHarness::CountCalls(const std::string& entryPoint) const {
+  int count = 0;
+  for (const std::string& line : Calls()) {
+    if (line == entryPoint || line.rfind(entryPoint + "\t", 0) == 0) ++count;
+  }
+  return count;
+}
+
+std::string ServerHarness::Output() const {
+  std::ifstream file(outputPath_);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+int ServerHarness::Bidictl(const std::vector<std::string>& arguments, std::string* output,
+                           const std::string& input) {
+  std::vector<std::string> all = {"--library", library_, "--no-start"};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  return RunToEnd(BIDICTL_PROGRAM, all, Environment(), output, input);
+}

@@ -39,7 +39,12 @@ class KeyForest {
 
   void AddChildren(const Key& key, const ChildList& children) {
     ChildList& list = ListOf(key);
-    list.insert(list.end(), children.begin(), children.end());
+    if (&list == &children) {
+      const ChildList copy(children);
+      list.insert(list.end(), copy.begin(), copy.end());
+    } else {
+      list.insert(list.end(), children.begin(), children.end());
+    }
   }
 
   // Destroys the key's children and list; the key and its record stay.

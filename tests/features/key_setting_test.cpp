@@ -8,7 +8,7 @@
 #include "settings/forests.h"
 #include "settings/little_endian.h"
 #include "settings/str_soup.h"
-#include "tests/settings/fake_setting.h"
+#include "tests/settings/test_support.h"
 
 namespace {
 

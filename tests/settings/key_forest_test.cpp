@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "settings/forests.h"
-#include "tests/settings/fake_setting.h"
+#include "tests/settings/test_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "tests/settings/fake_setting.h"
+#include "tests/settings/test_support.h"
 
 namespace {
 

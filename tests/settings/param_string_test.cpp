@@ -9,7 +9,7 @@
 #include "settings/key_data.h"
 #include "settings/opt_data.h"
 #include "settings/str_soup.h"
-#include "tests/settings/fake_setting.h"
+#include "tests/settings/test_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/settings/fake_setting.h"
+#include "tests/settings/test_support.h"
 
 namespace {
 

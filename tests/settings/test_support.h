@@ -1,7 +1,9 @@
-// Small concrete settings for tests: the root's behaviour and nothing of their own.
+// Helpers for tests of the settings model: small concrete settings with the root's
+// behaviour and nothing of their own, and readable slots in failure messages.
 #pragma once
 
 #include <memory>
+#include <ostream>
 
 #include "features/key_setting.h"
 
@@ -24,3 +26,5 @@ class OtherFakeSetting : public CKeySetting {
 };
 
 inline SoupSlotID Slot(int32_t index) { return SoupSlotID(index); }
+
+inline void PrintTo(SoupSlotID slot, std::ostream* out) { *out << "slot " << slot.Index(); }

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "platform/settings.h"
@@ -85,47 +86,78 @@ bool IsTrailByte(uint32_t codePage, uint8_t b) {
   }
 }
 
-// One converter per thread, code page and direction, opened on first use and closed when
-// the thread ends. iconv_t is not safe to share between threads.
-class ConverterCache {
+// Converters are shared by all threads through a pool: an iconv_t serves one thread at a
+// time, and a thread takes one for a single conversion. They are never closed, because
+// closing the last converter of a code page unloads glibc's module for it, and threads of
+// the server come and go.
+class ConverterPool {
  public:
-  ConverterCache() = default;
-  ConverterCache(const ConverterCache&) = delete;
-  ConverterCache& operator=(const ConverterCache&) = delete;
-  ~ConverterCache() {
-    for (const Entry& entry : entries_) iconv_close(entry.cd);
-  }
-
-  iconv_t Get(uint32_t codePage, bool toWide) {
-    for (const Entry& entry : entries_) {
-      if (entry.codePage == codePage && entry.toWide == toWide) {
-        iconv(entry.cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
-        return entry.cd;
-      }
-    }
-    const char* name = IconvName(codePage);
-    if (name == nullptr) return Invalid();
-    const iconv_t cd = toWide ? iconv_open(kWideName, name) : iconv_open(name, kWideName);
-    if (cd == Invalid()) return cd;
-    entries_.push_back({codePage, toWide, cd});
-    return cd;
-  }
-
   static iconv_t Invalid() { return reinterpret_cast<iconv_t>(-1); }
 
+  iconv_t Take(uint32_t codePage, bool toWide) {
+    const char* name = IconvName(codePage);
+    if (name == nullptr) return Invalid();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      std::vector<iconv_t>& idle = IdleFor(codePage, toWide);
+      if (!idle.empty()) {
+        const iconv_t cd = idle.back();
+        idle.pop_back();
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+        return cd;
+      }
+    }
+    return toWide ? iconv_open(kWideName, name) : iconv_open(name, kWideName);
+  }
+
+  void Give(uint32_t codePage, bool toWide, iconv_t cd) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    IdleFor(codePage, toWide).push_back(cd);
+  }
+
  private:
-  struct Entry {
+  struct Idle {
     uint32_t codePage;
     bool toWide;
-    iconv_t cd;
+    std::vector<iconv_t> converters;
   };
-  std::vector<Entry> entries_;
+
+  std::vector<iconv_t>& IdleFor(uint32_t codePage, bool toWide) {
+    for (Idle& idle : idle_) {
+      if (idle.codePage == codePage && idle.toWide == toWide) return idle.converters;
+    }
+    idle_.push_back({codePage, toWide, {}});
+    return idle_.back().converters;
+  }
+
+  std::mutex mutex_;
+  std::vector<Idle> idle_;
 };
 
-iconv_t ConverterFor(uint32_t codePage, bool toWide) {
-  thread_local ConverterCache cache;
-  return cache.Get(codePage, toWide);
+ConverterPool& Pool() {
+  static ConverterPool* pool = new ConverterPool;  // outlives threads still converting at exit
+  return *pool;
 }
+
+// A converter taken from the pool for one conversion.
+class Converter {
+ public:
+  Converter(uint32_t codePage, bool toWide)
+      : codePage_(codePage), toWide_(toWide), cd_(Pool().Take(codePage, toWide)) {}
+  ~Converter() {
+    if (valid()) Pool().Give(codePage_, toWide_, cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  bool valid() const { return cd_ != ConverterPool::Invalid(); }
+  iconv_t get() const { return cd_; }
+
+ private:
+  uint32_t codePage_;
+  bool toWide_;
+  iconv_t cd_;
+};
 
 // Grows `out` (a byte buffer seen through `cursor`/`left`) when iconv runs out of room.
 template <typename Unit>
@@ -178,8 +210,9 @@ bool IsCodePageSupported(uint32_t codePage) {
 bool MultiByteToWide(uint32_t codePage, std::string_view bytes, std::u16string& out) {
   out.clear();
   codePage = ResolveCodePage(codePage);
-  const iconv_t cd = ConverterFor(codePage, true);
-  if (cd == ConverterCache::Invalid()) return false;
+  const Converter converter(codePage, true);
+  if (!converter.valid()) return false;
+  const iconv_t cd = converter.get();
 
   // No supported code page makes more UTF-16 units than it has bytes, except through the
   // flush at the end; Grow covers every other case.
@@ -211,8 +244,9 @@ bool MultiByteToWide(uint32_t codePage, std::string_view bytes, std::u16string& 
 
 bool WideToMultiByte(uint32_t codePage, std::u16string_view text, std::string& out) {
   out.clear();
-  const iconv_t cd = ConverterFor(ResolveCodePage(codePage), false);
-  if (cd == ConverterCache::Invalid()) return false;
+  const Converter converter(ResolveCodePage(codePage), false);
+  if (!converter.valid()) return false;
+  const iconv_t cd = converter.get();
 
   out.resize(text.size() * 2 + 8);
   char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data()));

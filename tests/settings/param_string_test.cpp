@@ -49,7 +49,7 @@ TEST(ParamString, Cases) {
     SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
     Soup soup;
     ParamMap map;
-    map[soup.Intern(u"stale")] = u"x";
+    map.emplace(soup.Intern(u"stale"), std::u16string(u"x"));
     EXPECT_EQ(ParseParamString(soup, c.text, map), c.parsed);
     EXPECT_EQ(Named(soup, map), c.entries);
   }

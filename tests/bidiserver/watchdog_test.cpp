@@ -1,0 +1,90 @@
+// The idle watchdog: the unsigned tick difference, the default periods, and a real server
+// that stops when idle and never while a client is counted.
+#include "bidiserver/watchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "tests/bidiserver/server_harness.h"
+
+TEST(WatchdogIdle, UnsignedTickDifference) {
+  struct Case {
+    uint32_t now, lastActivity;
+    bool idle;
+  } cases[] = {
+      {60000, 0, true},                 // exactly the idle time
+      {59999, 0, false},                // one millisecond short
+      {100, 101, true},                 // a tick in the future: difference 4294967295
+      {0x00000100, 0xFFFFFF00, false},  // counter wrapped 512 ms ago
+      {0x0000EB00, 0xFFFFFF00, true},   // wrapped 60160 ms ago
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IdleFor(c.now, c.lastActivity, 60000), c.idle) << c.now << " - " << c.lastActivity;
+  }
+}
+
+TEST(WatchdogIdle, DefaultPeriodsAreFifteenAndSixtySeconds) {
+  ::unsetenv("BIDI_WATCHDOG_CHECK_MS");
+  ::unsetenv("BIDI_WATCHDOG_IDLE_MS");
+  WatchdogPeriods periods = WatchdogPeriodsFromEnvironment();
+  EXPECT_EQ(periods.checkMs, 15000u);
+  EXPECT_EQ(periods.idleMs, 60000u);
+  ::setenv("BIDI_WATCHDOG_CHECK_MS", "12x", 1);  // not a number: the default stays
+  ::setenv("BIDI_WATCHDOG_IDLE_MS", "250", 1);
+  periods = WatchdogPeriodsFromEnvironment();
+  EXPECT_EQ(periods.checkMs, 15000u);
+  EXPECT_EQ(periods.idleMs, 250u);
+  ::unsetenv("BIDI_WATCHDOG_CHECK_MS");
+  ::unsetenv("BIDI_WATCHDOG_IDLE_MS");
+}
+
+TEST(WatchdogServer, StopsOnceIdleWithoutClients) {
+  ServerHarness::Options options;
+  options.checkMs = 100;
+  options.idleMs = 2000;
+  options.holdClient = false;
+  ServerHarness harness(ServerHarness::DefaultDescription(), options);
+  ASSERT_TRUE(harness.Start());
+  // Well inside the idle time the server still serves.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(harness.server().Running());
+  EXPECT_EQ(harness.WaitForExit(), std::optional<int>(0));
+}
+
+TEST(WatchdogServer, NeverStopsWhileAClientIsCounted) {
+  ServerHarness::Options options;
+  options.checkMs = 50;
+  options.idleMs = 100;
+  ServerHarness harness(ServerHarness::DefaultDescription(), options);
+  ASSERT_TRUE(harness.Start());
+  // Many idle periods pass with an old tick; the count keeps the server.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_TRUE(harness.server().Running());
+  harness.ReleaseClient();
+  EXPECT_EQ(harness.WaitForExit(), std::optional<int>(0));
+}
+
+TEST(WatchdogServer, BidictlHoldsTheServerWhileItsSessionLasts) {
+  ServerHarness::Options options;
+  options.checkMs = 50;
+  options.idleMs = 100;
+  ServerHarness harness(ServerHarness::DefaultDescription(), options);
+  ASSERT_TRUE(harness.Start());
+  ChildProcess::Options childOptions;
+  childOptions.environment = harness.Environment();
+  childOptions.inputPipe = true;
+  childOptions.outputPath = harness.directory() + "/bidictl.out";
+  ChildProcess bidictl(BIDICTL_PROGRAM, {"--library", harness.library(), "--no-start", "batch"},
+                       childOptions);
+  bidictl.Write("open /p.ppd ctl\nwait-connected h1\n");
+  ASSERT_TRUE(WaitUntil([&] { return harness.CountCalls("ZQServerConnect") == 1; }));
+  harness.ReleaseClient();  // bidictl's count alone holds the server now
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_TRUE(harness.server().Running());
+  bidictl.CloseInput();
+  EXPECT_EQ(bidictl.Wait(20000), std::optional<int>(0));
+  EXPECT_EQ(harness.WaitForExit(), std::optional<int>(0));
+}

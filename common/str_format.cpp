@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/codepage.h"
@@ -233,7 +234,11 @@ class WideFormatter {
 bool FormatWide(const char16_t* format, va_list args, std::u16string& out) {
   if (!format) return false;
   WideFormatter formatter(args);
-  return formatter.Run(format, out);
+  try {
+    return formatter.Run(format, out);
+  } catch (const std::bad_alloc&) {  // a width no memory holds fails like any bad format
+    return false;
+  }
 }
 
 }  // namespace

@@ -83,7 +83,8 @@ inline void ClearBidiEnvironment() {
 }
 
 // Runs `prepare` and then `check` in a child with none of the variables above set; the
-// test fails unless `check` returns true there. Settings are read once per process.
+// test fails unless `check` returns true there. Settings are read once per process, so
+// the calling process must not have read them yet.
 inline void InChild(const std::function<void()>& prepare, const std::function<bool()>& check) {
   ChildProcess child([&](ChildProcess&) {
     ClearBidiEnvironment();

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "platform/codepage.h"
 #include "tests/platform/child_process.h"
 
 namespace platform {
@@ -53,6 +54,20 @@ TEST(Settings, EmptyValuesCountAsUnset) {
         ::setenv("BIDI_RUNTIME_DIR", "", 1);
       },
       [] { return !GetSettings().passPhrase && GetSettings().runtimeDir.empty(); });
+}
+
+// A setting that names no convertible code page (or names 0 or 3 themselves) falls back.
+TEST(Settings, AnsiCodePageMustNameAConvertibleCodePage) {
+  const std::pair<const char*, uint32_t> cases[] = {
+      {"1251", 1251}, {"65001", 65001}, {"437", 1252}, {"0", 1252}, {"3", 1252}};
+  for (const auto& c : cases) {
+    const char* value = c.first;
+    const uint32_t expected = c.second;
+    InChild([value] { ::setenv("BIDI_ANSI_CODEPAGE", value, 1); },
+            [expected] {
+              return AnsiCodePage() == expected && ResolveCodePage(kCodePageThreadAnsi) == expected;
+            });
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "sim/sim_config.h"
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -86,7 +87,15 @@ Config LoadConfig(const std::string& path, std::string* error) {
   }
   std::ostringstream text;
   text << file.rdbuf();
-  return ParseConfig(text.str(), error);
+  Config config = ParseConfig(text.str(), error);
+  // Relative paths in a description are relative to the description itself.
+  const std::filesystem::path base = std::filesystem::path(path).parent_path();
+  auto resolve = [&base](std::string& file) {
+    if (!file.empty() && std::filesystem::path(file).is_relative()) file = (base / file).string();
+  };
+  for (auto& [address, controller] : config.controllers) resolve(controller.ppd);
+  resolve(config.callsPath);
+  return config;
 }
 
 }  // namespace zqsim

@@ -33,7 +33,8 @@ struct Config {
 };
 
 // Parses the description. A missing or malformed file gives an empty description (no
-// controller connects) and `error` says why.
+// controller connects) and `error` says why. LoadConfig takes relative "ppd" and "calls"
+// paths as relative to the description file.
 Config ParseConfig(const std::string& json, std::string* error);
 Config LoadConfig(const std::string& path, std::string* error);
 

@@ -1,0 +1,143 @@
+// The settings cache file: reading one section back and writing all of them.
+#include <limits>
+
+#include "platform/codepage.h"
+#include "platform/file.h"
+#include "settings/cfg_settings.h"
+#include "settings/feature_section.h"
+#include "settings/little_endian.h"
+
+namespace {
+
+void StoreLE64(uint8_t* at, uint64_t value) {
+  StoreLE32(at, static_cast<uint32_t>(value));
+  StoreLE32(at + 4, static_cast<uint32_t>(value >> 32));
+}
+
+uint64_t LoadLE64(const uint8_t* at) {
+  return LoadLE32(at) | (static_cast<uint64_t>(LoadLE32(at + 4)) << 32);
+}
+
+// Plug-ins may deliver less than asked; reads until `count` bytes arrived or the data ends.
+bool ReadExactly(PPDParser::CBaseIOPlugIn& plugIn, uint8_t* buffer, uint32_t count) {
+  while (count > 0) {
+    const uint32_t got = plugIn.Read(buffer, count);
+    if (got == 0 || got > count) return false;
+    buffer += got;
+    count -= got;
+  }
+  return true;
+}
+
+bool WriteExactly(PPDParser::CBaseIOPlugIn& plugIn, const uint8_t* buffer, uint32_t count) {
+  return plugIn.Write(buffer, count) == count;
+}
+
+CacheDirectoryEntry DirectoryEntry(const CacheHeader& header, uint32_t index) {
+  const uint8_t* at = header.data() + kCacheDirectoryOffset + kCacheDirectoryEntrySize * index;
+  return {LoadLE32(at), LoadLE32(at + 4), LoadLE32(at + 8)};
+}
+
+}  // namespace
+
+std::optional<int64_t> CfgSettings::PpdTime() const {
+  const std::optional<int64_t> time = platform::FileModifiedTime(platform::WideToUtf8(ppdPath));
+  // A time of 0 is what a failed look-up stores; it never marks a current file.
+  if (!time || *time == 0) return std::nullopt;
+  return time;
+}
+
+bool CfgSettings::BuildHeader(int64_t ppdTime, CacheHeader& out) const {
+  out.fill(0);
+  uint64_t offset = kCacheHeaderSize;
+  for (uint32_t index = 0; index < kSectionCount; ++index) {
+    if (!sections[index].IsPresent()) continue;
+    uint8_t* entry = out.data() + kCacheDirectoryOffset + kCacheDirectoryEntrySize * index;
+    if (offset > std::numeric_limits<uint32_t>::max()) return false;
+    StoreLE32(entry, index);
+    StoreLE32(entry + 4, static_cast<uint32_t>(offset));
+    StoreLE32(entry + 8, sections[index].size);
+    offset += sections[index].size;
+  }
+  if (offset > std::numeric_limits<uint32_t>::max()) return false;
+  StoreLE32(out.data() + kCacheDirectoryOffsetField, kCacheDirectoryOffset);
+  StoreLE32(out.data() + kCacheTotalSizeOffset, static_cast<uint32_t>(offset));
+  StoreLE32(out.data() + kCacheEntryCountOffset, kSectionCount);
+  StoreLE64(out.data() + kCachePpdTimeOffset, static_cast<uint64_t>(ppdTime));
+  StoreLE32(out.data() + kCacheCodePageOffset, static_cast<uint32_t>(codePage));
+  StoreLE32(out.data() + kCacheLanguageIdOffset, static_cast<uint32_t>(languageId));
+  StoreLE32(out.data() + kCacheLanguageSlotOffset, static_cast<uint32_t>(languageSlot.Index()));
+  return true;
+}
+
+bool CfgSettings::WriteFileContent(PPDParser::CBaseFileIOPlugIn& plugIn,
+                                   const CacheHeader& out) const {
+  if (!WriteExactly(plugIn, out.data(), kCacheHeaderSize)) return false;
+  for (const CfgSection& section : sections) {
+    if (section.IsPresent() && !WriteExactly(plugIn, section.block.get(), section.size)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+int CfgSettings::WriteCache() {
+  if (!valid || cachePath.empty()) return 0;
+  bool anyPresent = false;
+  for (const CfgSection& section : sections) anyPresent = anyPresent || section.IsPresent();
+  const std::optional<int64_t> ppdTime = PpdTime();
+  CacheHeader out;
+  if (!anyPresent || !ppdTime || !BuildHeader(*ppdTime, out)) return 0;
+
+  // Written whole beside the cache file, then renamed over it: a reader sees the old file
+  // or the new one, never a part.
+  const std::string target = platform::WideToUtf8(cachePath);
+  const std::optional<std::string> temporary = platform::CreateTempFileBeside(target);
+  if (!temporary) return 0;
+  std::unique_ptr<PPDParser::CBaseFileIOPlugIn> plugIn =
+      cachePlugIn->CreateInstance(platform::Utf8ToWide(*temporary), 0);
+  bool written = false;
+  if (plugIn && plugIn->Open(PPDParser::kOpenWrite)) {
+    written = WriteFileContent(*plugIn, out);
+    plugIn->Close();
+  }
+  if (!written || !platform::ReplaceFile(*temporary, target)) {
+    platform::RemoveFile(*temporary);
+    return 0;
+  }
+  header = out;
+  return 1;
+}
+
+bool CfgSettings::ReadSectionBytes(uint32_t index, const CacheDirectoryEntry& entry) {
+  if (entry.size == 0) return false;
+  // The file must hold the whole section before a block is made for it: probe its last byte.
+  const int64_t end = int64_t{entry.offset} + entry.size;
+  uint8_t last;
+  if (!cachePlugIn->Seek(end - 1) || !ReadExactly(*cachePlugIn, &last, 1)) return false;
+  if (!AllocSection(index, entry.size)) return false;
+  CfgSection& section = sections[index];
+  const bool sound =
+      cachePlugIn->Seek(entry.offset) &&
+      ReadExactly(*cachePlugIn, section.block.get(), section.size) &&
+      (!IsFeatureSection(index) || FeatureSectionView::Check(section.block.get(), section.size));
+  if (!sound) FreeSection(index);
+  return sound;
+}
+
+int CfgSettings::ReadSection(uint32_t index) {
+  if (!valid || index >= kSectionCount || !cachePlugIn->Open(PPDParser::kOpenRead)) return 0;
+  CacheHeader read;
+  const std::optional<int64_t> ppdTime = PpdTime();
+  const bool current =
+      ReadExactly(*cachePlugIn, read.data(), kCacheHeaderSize) && ppdTime &&
+      static_cast<int64_t>(LoadLE64(read.data() + kCachePpdTimeOffset)) == *ppdTime &&
+      ReadSectionBytes(index, DirectoryEntry(read, index));
+  cachePlugIn->Close();
+  if (!current) return 0;
+  header = read;
+  codePage = static_cast<int>(LoadLE32(read.data() + kCacheCodePageOffset));
+  languageId = static_cast<int>(LoadLE32(read.data() + kCacheLanguageIdOffset));
+  languageSlot = SoupSlotID(static_cast<int32_t>(LoadLE32(read.data() + kCacheLanguageSlotOffset)));
+  return 1;
+}

@@ -1,0 +1,103 @@
+// One printer driver's compiled settings: the live objects (string soup, default settings,
+// key forest), the thirteen sections they are built from and stored as, and what is needed
+// to rebuild them (the PPD path, the plug-ins reading the PPD, its language module and the
+// cache file, and the PPD's language).
+//
+// Every operation fails (0, or does nothing) when the record is not `valid`. A record is
+// used by one thread at a time, the one that holds its settings lock; it has no lock of
+// its own.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ppd/io_plugin.h"
+#include "settings/forests.h"
+#include "settings/kv_cache.h"
+#include "settings/section_layout.h"
+#include "settings/soup_slot_id.h"
+#include "settings/str_soup.h"
+
+namespace PPDParser {
+class CPPDSettings;
+}
+
+// One section slot: an owned byte block and its size. Present when the block exists.
+struct CfgSection {
+  std::unique_ptr<uint8_t[]> block;
+  uint32_t size = 0;
+
+  bool IsPresent() const { return block != nullptr; }
+};
+
+class CfgSettings {
+ public:
+  // The plug-ins and `extensionsName` stay with the caller and must outlive the record.
+  // The record is valid when it has a PPD path and a cache plug-in. `cachePath` names the
+  // file `cachePlugIn` is on: the cache is written beside it and renamed over it, so that
+  // no reader meets a half-written file.
+  CfgSettings(std::u16string_view ppdPath, PPDParser::CBaseFileIOPlugIn* ppdPlugIn,
+              PPDParser::CBaseFileIOPlugIn* cachePlugIn, const char16_t* extensionsName,
+              PPDParser::CBaseFileIOPlugIn* languagePlugIn, std::u16string_view cachePath);
+  virtual ~CfgSettings();
+  CfgSettings(const CfgSettings&) = delete;
+  CfgSettings& operator=(const CfgSettings&) = delete;
+
+  // The slot of `text` in `soup` as stored in sections: -1 without a soup, for an empty
+  // text or a failure, and for a slot above 32767, which a signed 16-bit id cannot hold.
+  static int16_t InternForSection(CBaseSoup* soup, std::u16string_view text);
+
+  // Frees section `index`; an index above 12 frees all thirteen.
+  void FreeSection(uint32_t index);
+  // 1 when section `index` (0 to 12) has a new zeroed block of `size` (not 0) bytes; the
+  // old block is freed first.
+  int AllocSection(uint32_t index, uint32_t size);
+  // 1 when section `index` was read from a cache file whose PPD time is the PPD's current
+  // one, and whose directory entry and (for a feature section) content are sound.
+  int ReadSection(uint32_t index);
+  // 1 when the header and every present section were written to the cache file. Nothing is
+  // written when no section is present or the PPD's time cannot be read.
+  int WriteCache();
+  // Section 10 becomes the soup block of `soup`.
+  int SaveSoupSection();
+  // Sections 0 to 6 from the buckets of a parsed and grouped PPD.
+  int BuildFeatureSections(const PPDParser::CPPDSettings* parser);
+  // Sections 9, 7 and 8: the default values of the keys of sections 5, 3 and 4.
+  int BuildValueSections();
+  // The value section of feature section `source`: for each of its records, in order, the
+  // binary value of the setting `cache` holds for the record's key. Returns the size; with
+  // a buffer writes at most `size` bytes. 0 for a section that is absent, not a feature
+  // section or not sound.
+  uint32_t WriteValues(uint32_t source, const KVCache& cache, uint8_t* buffer, uint32_t size);
+
+  CacheHeader header{};  // the cache-file header last read or written
+  CStrSoupTmplt<LessSensitive> soup;
+  KVCache cache;  // one default setting per key
+  KeyOptionForest keys;
+  int valid = 0;
+  std::array<CfgSection, kSectionCount> sections;
+  std::u16string ppdPath;
+  PPDParser::CBaseFileIOPlugIn* ppdPlugIn = nullptr;
+  const char16_t* extensionsName = nullptr;
+  PPDParser::CBaseFileIOPlugIn* languagePlugIn = nullptr;
+  PPDParser::CBaseFileIOPlugIn* cachePlugIn = nullptr;
+  std::u16string cachePath;
+  int codePage = 3;
+  int languageId = 0;
+  SoupSlotID languageSlot;
+
+ private:
+  // The PPD's modification time, or nullopt when it cannot be read.
+  std::optional<int64_t> PpdTime() const;
+  // The header of a cache file holding the present sections; false when they cannot fit
+  // 32-bit sizes.
+  bool BuildHeader(int64_t ppdTime, CacheHeader& out) const;
+  // Writes the header and the present sections through `plugIn`, opened for writing.
+  bool WriteFileContent(PPDParser::CBaseFileIOPlugIn& plugIn, const CacheHeader& out) const;
+  // Reads section `index` as directory entry `entry` describes it from the open plug-in.
+  bool ReadSectionBytes(uint32_t index, const CacheDirectoryEntry& entry);
+};

@@ -1,0 +1,106 @@
+#include "features/key_opt_setting.h"
+
+#include <algorithm>
+#include <set>
+
+#include "features/feature_code.h"
+#include "features/feature_context.h"
+#include "features/output_text.h"
+#include "features/setting_record.h"
+#include "settings/option_util.h"
+
+namespace {
+
+// Option record: default option at 10, option count at 12, value count at 14, then the
+// option entries (name, translation, invocation, parameters) and the value ids.
+constexpr size_t kDefaultOffset = 10;
+constexpr size_t kOptionCountOffset = 12;
+constexpr size_t kValueCountOffset = 14;
+constexpr size_t kEntriesOffset = 16;
+constexpr size_t kEntrySize = 8;
+
+size_t CountAt(const uint8_t* record, size_t offset) {
+  return static_cast<size_t>(std::max<int16_t>(RecordInt16(record, offset), 0));
+}
+
+size_t ValueIdsOffset(const uint8_t* record) {
+  return kEntriesOffset + kEntrySize * CountAt(record, kOptionCountOffset);
+}
+
+// A record of kind 0 whose stated size covers its option entries and value ids.
+bool IsOptionRecord(const uint8_t* record) {
+  return IsRecordOf(record, kOptionRecord, kEntriesOffset) &&
+         RecordHolds(record, ValueIdsOffset(record) + 2 * CountAt(record, kValueCountOffset));
+}
+
+}  // namespace
+
+CKeyOptSetting::CKeyOptSetting(SoupSlotID keyId, SoupSlotID optionId)
+    : CKeyBaseSetting(keyId, optionId) {}
+
+CKeyOptSetting::~CKeyOptSetting() = default;
+
+std::unique_ptr<CKeyOptSetting> CKeyOptSetting::Create(const uint8_t* record) {
+  if (!IsOptionRecord(record)) return nullptr;
+  return std::make_unique<CKeyOptSetting>(RecordKey(record), RecordSlot(record, kDefaultOffset));
+}
+
+std::unique_ptr<CKeySetting> CKeyOptSetting::Clone() const {
+  return std::make_unique<CKeyOptSetting>(*this);
+}
+
+const char16_t* CKeyOptSetting::GetCodeTemplate(FeatureContext* context) const {
+  if (!context || !context->soup || valueId_.IsNone()) return nullptr;
+  return COptionUtil(context->soup, context->forest).GetOptionValue(keyId_, valueId_);
+}
+
+template <typename Char>
+uint32_t CKeyOptSetting::FeatureCode(FeatureContext* context, Char* buffer, uint32_t size) const {
+  const char16_t* invocation = GetCodeTemplate(context);
+  if (!invocation || !*invocation) return 0;
+  const auto code = OutputTextAs<Char>(invocation, context->codePage);
+  return code ? CopyOut(*code, buffer, size) : 0;
+}
+
+uint32_t CKeyOptSetting::GetFeatureCodeW(FeatureContext* context, char16_t* buffer,
+                                         uint32_t size) const {
+  return FeatureCode(context, buffer, size);
+}
+
+uint32_t CKeyOptSetting::GetFeatureCodeA(FeatureContext* context, char* buffer,
+                                         uint32_t size) const {
+  return FeatureCode(context, buffer, size);
+}
+
+int CKeyOptSetting::CompileOptions(const uint8_t* record, OptionList* options) const {
+  if (!IsOptionRecord(record)) return 0;
+  const SoupSlotID key = RecordKey(record);
+  const size_t count = CountAt(record, kOptionCountOffset);
+  OptionList compiled;
+  std::set<SoupSlotID> names;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* entry = record + kEntriesOffset + kEntrySize * i;
+    const SoupSlotID name = RecordSlot(entry, 0);
+    if (name.IsNone() || !names.insert(name).second) continue;
+    const SoupSlotID translation = RecordSlot(entry, 2);
+    const SoupSlotID invocation = RecordSlot(entry, 4);
+    const SoupSlotID params = RecordSlot(entry, 6);
+    const CKeyOptSetting option(key, name);
+    compiled.emplace_back(&option, translation.IsNone() ? name : translation, invocation,
+                          params.IsNone() ? invocation : params);
+  }
+  if (options) {
+    for (COptData& option : compiled) options->push_back(std::move(option));
+  }
+  return 1;
+}
+
+int CKeyOptSetting::CompileValueList(const uint8_t* record, SlotList* ids) const {
+  if (!IsOptionRecord(record)) return 0;
+  const size_t count = CountAt(record, kValueCountOffset);
+  const size_t first = ValueIdsOffset(record);
+  if (ids) {
+    for (size_t i = 0; i < count; ++i) ids->push_back(RecordSlot(record, first + 2 * i));
+  }
+  return 1;
+}

@@ -1,0 +1,68 @@
+#include "features/key_setting_factory.h"
+
+#include <array>
+
+#include "features/key_note_setting.h"
+#include "features/key_opt_setting.h"
+#include "features/key_range_setting.h"
+#include "features/key_soup_setting.h"
+#include "features/setting_record.h"
+#include "settings/base_soup.h"
+
+namespace {
+
+using Creator = std::unique_ptr<CKeySetting> (*)(CBaseSoup* soup, const uint8_t* record);
+
+template <typename Setting>
+std::unique_ptr<CKeySetting> Make(CBaseSoup* soup, const uint8_t* record) {
+  return Setting::Create(soup, record);
+}
+
+// Password strings, mixed media and watermarks have no class yet: their records make none.
+std::unique_ptr<CKeySetting> NotYetMade(CBaseSoup*, const uint8_t*) { return nullptr; }
+
+struct SpecialRow {
+  int32_t property;
+  Creator create;
+};
+
+// Compared in this order; the first key that matches decides, even when its class refuses
+// the record.
+constexpr std::array<SpecialRow, 10> kSpecialRows = {{
+    {ZQ_PROP_UICUSTOMPRINTSIZE, Make<CKeyCustPrintSz>},
+    {ZQ_PROP_BIDI_ZQSimulation, Make<CKeyHuemasterBiDi>},
+    {ZQ_PROP_BIDI_ZQRGBOverride, Make<CKeyHuemasterBiDi>},
+    {ZQ_PROP_BIDI_ZQColorRendDict, Make<CKeyHuemasterBiDi>},
+    {ZQ_PROP_BIDI_ZQOutProfile, Make<CKeyHuemasterBiDi>},
+    {ZQ_LOCAL_PROP_SCALE, Make<CKeyScaleRange>},
+    {ZQ_NUMCOPIES, Make<CKeyCopiesRange>},
+    {ZQ_PROP_WATERMARKSTR, NotYetMade},
+    {ZQ_PROP_ZQUSERAUTHPWD, NotYetMade},
+    {ZQ_PROP_ZQUSERAUTHNAME, NotYetMade},
+}};
+
+}  // namespace
+
+std::unique_ptr<CKeySetting> CreateKeySetting(CBaseSoup* soup, const uint8_t* record) {
+  if (!soup || !record) return nullptr;
+  const SoupSlotID key = RecordKey(record);
+  for (const SpecialRow& row : kSpecialRows) {
+    const SoupSlotID slot = soup->GetPropertySlot(row.property, true);
+    if (!slot.IsNone() && slot == key) return row.create(soup, record);
+  }
+  switch (RecordKind(record)) {
+    case kOptionRecord:
+      return CKeyOptSetting::Create(record);
+    case kIntegerRangeRecord:
+    case kFloatRangeRecord:
+      return CKeyRangeSetting::Create(soup, record);
+    case kNoteRecord:
+      return CKeyNoteSetting::Create(soup, record);
+    case kSoupRecord:
+      return CKeySoupSetting::Create(record);
+    case kMixedMediaRecord:
+      return NotYetMade(soup, record);
+    default:
+      return nullptr;
+  }
+}

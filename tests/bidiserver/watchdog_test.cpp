@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "tests/bidiserver/server_harness.h"
@@ -87,4 +88,29 @@ TEST(WatchdogServer, BidictlHoldsTheServerWhileItsSessionLasts) {
   bidictl.CloseInput();
   EXPECT_EQ(bidictl.Wait(20000), std::optional<int>(0));
   EXPECT_EQ(harness.WaitForExit(), std::optional<int>(0));
+}
+
+TEST(WatchdogServer, StoppingLetsCallsInProgressFinishThenClosesConnections) {
+  nlohmann::json description = ServerHarness::DefaultDescription();
+  description["delayMs"] = {{"ZQServerConnect", 1500}};
+  ServerHarness::Options options;
+  options.checkMs = 50;
+  options.idleMs = 200;
+  ServerHarness harness(description, options);
+  ASSERT_TRUE(harness.Start());
+  auto client = harness.Connect();  // a bare client: it neither counts itself nor ticks
+  const int64_t handle = client->Open("/p.ppd", "ctl");
+  auto waiting =
+      std::async(std::launch::async, [&] { return (*client)->BiDiWaitConnected(handle); });
+  ASSERT_TRUE(WaitUntil([&] { return harness.CountCalls("ZQServerConnect\tctl") == 1; }));
+  harness.ReleaseClient();  // the watchdog stops listening while the call waits
+  EXPECT_EQ(waiting.get(), 1) << "the call in progress finished";
+  EXPECT_EQ(harness.WaitForExit(), std::optional<int>(0));
+  // Its connection was closed afterwards and its handle run down.
+  EXPECT_NE(harness.Output().find("Request to shutdown\n"), std::string::npos);
+  const std::vector<std::string> calls = harness.Calls();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2], "ZQServerDisconnect");
+  EXPECT_EQ(calls.back(), "ZQServerTerminate");
+  EXPECT_THROW((*client)->BiDiWaitConnected(handle), apache::thrift::TException);
 }

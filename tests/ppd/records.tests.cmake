@@ -1,0 +1,16 @@
+# Compiled feature records. A CMakeLists.txt of this directory may take every *_test.cpp
+# into a program of its own; the records test is registered here only when it has not.
+set(records_test_source ${CMAKE_CURRENT_LIST_DIR}/record_writer_test.cpp)
+set(records_test_listed FALSE)
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/CMakeLists.txt)
+  get_property(records_dir_targets DIRECTORY ${CMAKE_CURRENT_LIST_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS records_dir_targets)
+    get_target_property(target_sources ${target} SOURCES)
+    if(records_test_source IN_LIST target_sources)
+      set(records_test_listed TRUE)
+    endif()
+  endforeach()
+endif()
+if(NOT records_test_listed)
+  bidi_test(record_writer_tests SOURCES ${records_test_source} LIBS bidi_ppd bidi_settings bidi_features)
+endif()

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "platform/tick.h"
+
 namespace platform {
 
 Event::Event(bool manualReset, bool initiallySet) : manualReset_(manualReset), set_(initiallySet) {}
@@ -29,6 +31,10 @@ void Event::Wait() {
 }
 
 bool Event::WaitFor(uint32_t milliseconds) {
+  if (milliseconds == kInfinite) {
+    Wait();
+    return true;
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   if (!cv_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return set_; })) {
     return false;

@@ -17,7 +17,8 @@ class Event {
   void Set();
   void Reset();
   void Wait();
-  // True when the event was set within `milliseconds`, false on time-out.
+  // True when the event was set within `milliseconds`, false on time-out. kInfinite
+  // (tick.h) waits without limit.
   bool WaitFor(uint32_t milliseconds);
   bool IsSet();
 

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "platform/tick.h"
+
 namespace platform {
 
 Thread::Thread(std::function<uint32_t()> body) : state_(std::make_shared<State>()) {
@@ -42,6 +44,10 @@ void Thread::Wait() const {
 }
 
 bool Thread::WaitFor(uint32_t milliseconds) const {
+  if (milliseconds == kInfinite) {
+    Wait();
+    return true;
+  }
   std::unique_lock<std::mutex> lock(state_->mutex);
   return state_->cv.wait_for(lock, std::chrono::milliseconds(milliseconds),
                              [this] { return state_->finished; });

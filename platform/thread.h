@@ -24,7 +24,7 @@ class Thread {
   uint32_t ExitCode() const;
   bool Finished() const;
   void Wait() const;
-  bool WaitFor(uint32_t milliseconds) const;
+  bool WaitFor(uint32_t milliseconds) const;  // kInfinite (tick.h) waits without limit
 
  private:
   struct State {

@@ -8,4 +8,7 @@ namespace platform {
 
 uint32_t GetTickCount();
 
+// A time-out of this many milliseconds means "no time limit" (INFINITE).
+inline constexpr uint32_t kInfinite = 0xFFFFFFFF;
+
 }  // namespace platform

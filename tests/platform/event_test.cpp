@@ -6,6 +6,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/tick.h"
+
+#include "platform/tick.h"
+
 namespace platform {
 namespace {
 
@@ -63,10 +67,13 @@ TEST(Event, AutoResetReleasesOneWaiterPerSet) {
 }
 
 TEST(Event, SetFromAnotherThreadWakesATimedWait) {
-  Event event(false);
-  std::thread setter([&] { event.Set(); });
-  EXPECT_TRUE(event.WaitFor(10000));
-  setter.join();
+  for (uint32_t timeout : {10000u, kInfinite}) {
+    Event event(false);
+    std::thread setter([&] { event.Set(); });
+    EXPECT_TRUE(event.WaitFor(timeout));
+    EXPECT_FALSE(event.IsSet());
+    setter.join();
+  }
 }
 
 }  // namespace

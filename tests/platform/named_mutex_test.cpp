@@ -1,6 +1,7 @@
 #include "platform/named_mutex.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
 
 #include <thread>
 #include <vector>
@@ -83,6 +84,17 @@ TEST(NamedMutex, AHolderKilledFreesIt) {
   child.Kill();
   mine.Lock();  // would hang if the dead holder kept it
   mine.Unlock();
+}
+
+TEST(NamedMutex, ANameTooLongForALockFileStillExcludesThreads) {
+  NamedMutex mutex(std::string(NAME_MAX, 'n'));  // with ".lock" it no longer fits
+  EXPECT_FALSE(mutex.valid());
+  mutex.Lock();
+  std::thread other([&] { EXPECT_FALSE(mutex.TryLock()); });
+  other.join();
+  mutex.Unlock();
+  EXPECT_TRUE(mutex.TryLock());
+  mutex.Unlock();
 }
 
 TEST(NamedMutex, NamesAreEscapedNotShared) {

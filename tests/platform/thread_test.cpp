@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/event.h"
+#include "platform/tick.h"
 
 namespace platform {
 namespace {
@@ -19,7 +20,7 @@ TEST(Thread, ExitCodeIsStillActiveUntilTheBodyReturns) {
   EXPECT_EQ(thread.ExitCode(), kStillActive);
   EXPECT_FALSE(thread.WaitFor(10));
   release.Set();
-  thread.Wait();
+  EXPECT_TRUE(thread.WaitFor(kInfinite));
   EXPECT_TRUE(thread.Finished());
   EXPECT_EQ(thread.ExitCode(), 7u);
 }

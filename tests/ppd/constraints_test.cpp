@@ -1,0 +1,531 @@
+// Constraint compilation: statements to items, entering items against the defined
+// features, normalisation with the neutral-option rule, and the section bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ppd/constraints_compile.h"
+#include "ppd/constraints_context.h"
+#include "ppd/constraints_normalise.h"
+#include "ppd/constraints_section.h"
+#include "ppd/ppd_settings.h"
+#include "settings/cfg_settings.h"
+#include "settings/forests.h"
+#include "settings/kv_cache.h"
+#include "settings/little_endian.h"
+#include "settings/str_soup.h"
+#include "tests/ppd/ppd_test_util.h"
+#include "tests/settings/test_support.h"
+
+namespace {
+
+using namespace PPDParser;
+using ppd_test::U;
+using ppd_test::Utf8;
+using Bytes = std::vector<uint8_t>;
+
+// A (key, option) pair as texts; an absent option is empty.
+using Pair = std::pair<std::string, std::string>;
+struct Record {
+  Pair node;
+  std::vector<Pair> children;
+  bool operator==(const Record&) const = default;
+};
+using Records = std::vector<Record>;
+
+void PrintTo(const Record& record, std::ostream* out) {
+  *out << "(" << record.node.first << " " << record.node.second << ") ->";
+  for (const auto& [key, option] : record.children) *out << " (" << key << " " << option << ")";
+}
+
+// Buckets in the order their sections are loaded; a later setting of a key replaces an
+// earlier one, as in the compiled settings.
+constexpr size_t kLoadOrder[] = {1, 2, 3, 6, 5, 4, 7};
+
+// The live settings a compile would have built from a PPD's features: a default setting
+// per feature and the options of each option feature.
+struct Features {
+  CStrSoupTmplt<LessSensitive> soup;
+  KVCache cache;
+  KeyOptionForest keys;
+
+  explicit Features(const CPPDSettings& parser) {
+    for (const size_t bucket : kLoadOrder) {
+      for (const auto& entry : parser.buckets[bucket]) {
+        if (entry->kind == kEntryConstraints) continue;
+        const SoupSlotID key = soup.InternString(entry->name);
+        const SoupSlotID defaultOption = entry->defaultStatement
+                                             ? soup.InternString(entry->defaultStatement->value)
+                                             : SoupSlotID();
+        const FakeSetting setting(key, defaultOption);
+        cache.Put(&setting, false);
+        if (entry->kind != kEntryOptions || entry->options.empty()) continue;
+        keys.SetData(key, CKeyData(key, key, SoupSlotID()));
+        for (const CPPDStmt* option : entry->options) {
+          const FakeSetting valued(key, soup.InternString(option->option));
+          keys.AddChild(key, COptData(&valued, SoupSlotID(), SoupSlotID(), SoupSlotID()));
+        }
+      }
+    }
+  }
+};
+
+constexpr InternForSectionFn InternForSection = &CfgSettings::InternForSection;
+
+SoupSlotID Find(const CBaseSoup& soup, const std::string& text) {
+  if (text.empty()) return SoupSlotID();
+  return soup.Find(U(text).c_str());
+}
+
+std::string Text(const CBaseSoup& soup, int32_t slot) {
+  const char16_t* text = soup.GetString(SoupSlotID(slot));
+  return text ? Utf8(text) : std::string();
+}
+
+Bytes BuildSection(CBaseSoup& soup, const KeyOptionForest& keys, const ConstraintForest& forest,
+                   int32_t from, int32_t to) {
+  const uint32_t size = BuildConstraintSection(soup, keys, forest, from, to, nullptr, 0);
+  Bytes section(size, 0xAA);
+  EXPECT_EQ(BuildConstraintSection(soup, keys, forest, from, to, section.data(), size), size);
+  return section;
+}
+
+// Reads a constraint section back, checking every size and offset; none when it is not
+// well formed.
+std::optional<Records> Decode(const Bytes& section, const CBaseSoup& soup) {
+  if (section.size() < kConstraintSectionHeaderSize + 6) return std::nullopt;
+  const uint8_t* at = section.data();
+  if (LoadLE16(at) != 0 || LoadLE32(at + 2) != 42 || LoadLE32(at + 6) != section.size() ||
+      LoadLE32(at + 10) != 1 || LoadLE32(at + 42) != kConstraintSectionHeaderSize ||
+      std::any_of(at + 14, at + 42, [](uint8_t byte) { return byte != 0; })) {
+    return std::nullopt;
+  }
+  size_t offset = kConstraintSectionHeaderSize;
+  if (LoadLE16(at + offset) != 11) return std::nullopt;
+  const uint32_t count = LoadLE32(at + offset + 2);
+  offset += 6;
+  const auto slot = [&](size_t where) { return static_cast<int32_t>(LoadLE32(at + where)); };
+  Records records;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (section.size() - offset < 10) return std::nullopt;
+    const int16_t n = static_cast<int16_t>(LoadLE16(at + offset));
+    if (n <= 0 || section.size() - offset - 10 < 8u * static_cast<size_t>(n)) return std::nullopt;
+    Record record{{Text(soup, slot(offset + 2)), Text(soup, slot(offset + 6))}, {}};
+    offset += 10;
+    for (int16_t c = 0; c < n; ++c, offset += 8) {
+      record.children.emplace_back(Text(soup, slot(offset)), Text(soup, slot(offset + 4)));
+    }
+    records.push_back(std::move(record));
+  }
+  if (offset != section.size()) return std::nullopt;
+  return records;
+}
+
+const std::string kFeatures = R"(*PPD-Adobe: "4.3"
+*OpenUI *Duplex/Duplex: PickOne
+*DefaultDuplex: None
+*Duplex None/Off: ""
+*Duplex DuplexNoTumble/Long Edge: ""
+*Duplex DuplexTumble/Short Edge: ""
+*CloseUI: *Duplex
+*OpenUI *MediaType/Media Type: PickOne
+*DefaultMediaType: Plain
+*MediaType Plain/Plain: ""
+*MediaType Transparency/Transparency: ""
+*CloseUI: *MediaType
+*OpenUI *InputSlot/Input Slot: PickOne
+*DefaultInputSlot: Upper
+*InputSlot Upper/Upper: ""
+*InputSlot Lower/Lower: ""
+*InputSlot Manual/Manual: ""
+*CloseUI: *InputSlot
+*OpenUI *PageSize/Page Size: PickOne
+*DefaultPageSize: A4
+*PageSize A4/A4: ""
+*PageSize Letter/Letter: ""
+*CloseUI: *PageSize
+*OpenUI *ZQPrintSize/Print Size: PickOne
+*DefaultZQPrintSize: SameAsPageSize
+*ZQPrintSize SameAsPageSize/Same: ""
+*ZQPrintSize A3/A3: ""
+*CloseUI: *ZQPrintSize
+*NickName: "Test Printer"
+)";
+
+// One compile of the feature PPD followed by `constraints`.
+class Compiled {
+ public:
+  explicit Compiled(const std::string& constraints)
+      : parser_(ppd_test::GroupText(kFeatures + constraints)), features_(*parser_) {
+    const ConstraintContext context(features_.soup, features_.cache, features_.keys,
+                                    InternForSection);
+    result = CompileConstraints(context, *parser_, forest);
+  }
+
+  Bytes Section(int32_t from, int32_t to) {
+    return BuildSection(features_.soup, features_.keys, forest, from, to);
+  }
+  Bytes Section11() { return Section(ZQ_PROP_ZQPRINTSIZE, ZQ_PROP_PAGESIZE); }
+  Bytes Section12() { return Section(ZQ_PROP_PAGESIZE, ZQ_PROP_ZQPRINTSIZE); }
+
+  Records Decoded(const Bytes& section) {
+    auto records = Decode(section, features_.soup);
+    EXPECT_TRUE(records.has_value());
+    return records.value_or(Records{});
+  }
+  int32_t SlotOf(const std::string& text) { return Find(features_.soup, text).Index(); }
+  CBaseSoup& Soup() { return features_.soup; }
+  const KeyOptionForest& Keys() const { return features_.keys; }
+
+  int result = 0;
+  ConstraintForest forest;
+
+ private:
+  std::unique_ptr<CPPDSettings> parser_;
+  Features features_;
+};
+
+// The section of a forest holding one record (key, option) -> children, byte for byte.
+Bytes ExpectedSection(int32_t key, int32_t option,
+                      const std::vector<std::pair<int32_t, int32_t>>& children) {
+  const uint32_t total = 46 + 6 + 10 + 8 * static_cast<uint32_t>(children.size());
+  Bytes bytes(total, 0);
+  StoreLE32(&bytes[2], 42);
+  StoreLE32(&bytes[6], total);
+  StoreLE32(&bytes[10], 1);
+  StoreLE32(&bytes[42], 46);
+  StoreLE16(&bytes[46], 11);
+  StoreLE32(&bytes[48], 1);
+  StoreLE16(&bytes[52], static_cast<uint16_t>(children.size()));
+  StoreLE32(&bytes[54], static_cast<uint32_t>(key));
+  StoreLE32(&bytes[58], static_cast<uint32_t>(option));
+  size_t at = 62;
+  for (const auto& [childKey, childOption] : children) {
+    StoreLE32(&bytes[at], static_cast<uint32_t>(childKey));
+    StoreLE32(&bytes[at + 4], static_cast<uint32_t>(childOption));
+    at += 8;
+  }
+  return bytes;
+}
+
+const Bytes kEmptySection = {0, 0, 42, 0, 0, 0, 52, 0, 0, 0, 1,  0, 0, 0, 0, 0, 0, 0,
+                             0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0,
+                             0, 0, 0,  0, 0, 0, 46, 0, 0, 0, 11, 0, 0, 0, 0, 0};
+
+TEST(ConstraintSections, NamedOptionsOnBothSidesByteForByte) {
+  Compiled compiled("*UIConstraints: *Duplex DuplexNoTumble *MediaType Transparency\n");
+  ASSERT_EQ(compiled.result, 1);
+  const Bytes expected =
+      ExpectedSection(compiled.SlotOf("*Duplex"), compiled.SlotOf("DuplexNoTumble"),
+                      {{compiled.SlotOf("*MediaType"), compiled.SlotOf("Transparency")}});
+  EXPECT_EQ(compiled.Section11(), expected);
+  EXPECT_EQ(compiled.Section12(), expected);
+}
+
+TEST(ConstraintSections, WithoutConstraintsHeaderAndEmptyRecords) {
+  Compiled compiled("");
+  ASSERT_EQ(compiled.result, 1);
+  EXPECT_TRUE(compiled.forest.IsEmpty());
+  EXPECT_EQ(compiled.Section11(), kEmptySection);
+  EXPECT_EQ(compiled.Section12(), kEmptySection);
+}
+
+TEST(ConstraintSections, EveryOptionOfFirstKeyLeavesOutItsNeutralOption) {
+  Compiled compiled("*UIConstraints: *InputSlot *Duplex DuplexNoTumble\n");
+  ASSERT_EQ(compiled.result, 1);
+  const Records expected = {
+      {{"*InputSlot", "Lower"}, {{"*Duplex", "DuplexNoTumble"}}},
+      {{"*InputSlot", "Manual"}, {{"*Duplex", "DuplexNoTumble"}}},
+  };
+  EXPECT_EQ(compiled.Decoded(compiled.Section11()), expected);
+  EXPECT_EQ(compiled.Decoded(compiled.Section12()), expected);
+}
+
+TEST(ConstraintSections, StatementsThatContributeNothing) {
+  const std::vector<std::string> statements = {
+      // every option of the second key: dropped by the first expansion
+      "*UIConstraints: *Duplex DuplexNoTumble *InputSlot",
+      "*UIConstraints: *Stapler On *Duplex DuplexNoTumble",  // unknown first key
+      "*UIConstraints: *Duplex DuplexNoTumble *Stapler On",  // unknown second key
+      "*UIConstraints: *Duplex",                             // a single token
+      "*UIConstraints: *Duplex DuplexNoTumble",              // no second key
+      "*UIConstraints: *NickName *Duplex DuplexNoTumble",    // a feature without options
+      "*UIConstraints: *Duplex DuplexNoTumble *NickName",
+  };
+  for (const std::string& statement : statements) {
+    SCOPED_TRACE(statement);
+    Compiled compiled(statement + "\n");
+    ASSERT_EQ(compiled.result, 1);
+    EXPECT_EQ(compiled.Section11(), kEmptySection);
+    EXPECT_EQ(compiled.Section12(), kEmptySection);
+  }
+}
+
+TEST(ConstraintSections, PrintSizeAndPageSizeTradePlaces) {
+  Compiled compiled(
+      "*UIConstraints: *ZQPrintSize A3 *MediaType Transparency\n"
+      "*UIConstraints: *MediaType Plain *PageSize Letter\n");
+  ASSERT_EQ(compiled.result, 1);
+  // Option slots stay: A3 of the print size is stored as option A3 of the page size.
+  EXPECT_EQ(compiled.Decoded(compiled.Section11()),
+            (Records{{{"*MediaType", "Plain"}, {{"*PageSize", "Letter"}}},
+                     {{"*PageSize", "A3"}, {{"*MediaType", "Transparency"}}}}));
+  EXPECT_EQ(compiled.Decoded(compiled.Section12()),
+            (Records{{{"*MediaType", "Plain"}, {{"*ZQPrintSize", "Letter"}}},
+                     {{"*ZQPrintSize", "A3"}, {{"*MediaType", "Transparency"}}}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConstraintSections, TokenRules) {
+  // Tokens split at tabs and spaces; a fifth token and beyond are ignored.
+  const std::vector<std::string> sameAsNamed = {
+      "*UIConstraints: *Duplex\tDuplexNoTumble  *MediaType\t Transparency",
+      "*UIConstraints: *Duplex DuplexNoTumble *MediaType Transparency Ignored More",
+      "*NonUIConstraints: *Duplex DuplexNoTumble *MediaType Transparency",
+  };
+  for (const std::string& statement : sameAsNamed) {
+    SCOPED_TRACE(statement);
+    Compiled compiled(statement + "\n");
+    EXPECT_EQ(compiled.Decoded(compiled.Section11()),
+              (Records{{{"*Duplex", "DuplexNoTumble"}, {{"*MediaType", "Transparency"}}}}));
+    EXPECT_EQ(compiled.SlotOf("Ignored"), -1);
+  }
+  // An option the key does not have stands for every option, as an omitted one does.
+  for (const std::string statement : {"*UIConstraints: *MediaType *Duplex DuplexNoTumble",
+                                      "*UIConstraints: *MediaType Glossy *Duplex DuplexNoTumble"}) {
+    SCOPED_TRACE(statement);
+    Compiled compiled(statement + "\n");
+    EXPECT_EQ(compiled.Decoded(compiled.Section11()),
+              (Records{{{"*MediaType", "Transparency"}, {{"*Duplex", "DuplexNoTumble"}}}}));
+  }
+}
+
+TEST(ConstraintSections, LongTokenIsCutBeforeInterning) {
+  // PPD lines are too short for such a token; a value that grew past them is set by hand.
+  auto parser = ppd_test::GroupText(kFeatures + "*UIConstraints: *Duplex DuplexNoTumble\n");
+  ASSERT_NE(parser->uiConstraints, nullptr);
+  ASSERT_EQ(parser->uiConstraints->valued.size(), 1u);
+  const std::string longOption(300, 'X');
+  const_cast<CPPDStmt*>(parser->uiConstraints->valued[0])->value =
+      U("*Duplex DuplexNoTumble *MediaType " + longOption);
+  Features features(*parser);
+  const ConstraintContext context(features.soup, features.cache, features.keys, InternForSection);
+  ConstraintForest forest;
+  ASSERT_EQ(CompileConstraints(context, *parser, forest), 1);
+  EXPECT_NE(Find(features.soup, longOption.substr(0, 254)).Index(), -1);
+  EXPECT_EQ(Find(features.soup, longOption.substr(0, 255)).Index(), -1);
+}
+
+TEST(ConstraintSections, RepeatedAndMirroredStatementsGiveOneChildEach) {
+  Compiled compiled(
+      "*UIConstraints: *Duplex DuplexNoTumble *MediaType Transparency\n"
+      "*UIConstraints: *MediaType Transparency *Duplex DuplexNoTumble\n"
+      "*UIConstraints: *Duplex DuplexNoTumble *MediaType Transparency\n"
+      "*NonUIConstraints: *MediaType Transparency *Duplex DuplexNoTumble\n");
+  const Records expected = {{{"*Duplex", "DuplexNoTumble"}, {{"*MediaType", "Transparency"}}},
+                            {{"*MediaType", "Transparency"}, {{"*Duplex", "DuplexNoTumble"}}}};
+  EXPECT_EQ(compiled.Decoded(compiled.Section11()), expected);
+}
+
+TEST(ConstraintSections, SizeQueryAndShortBuffer) {
+  Compiled compiled("*UIConstraints: *Duplex DuplexNoTumble *MediaType Transparency\n");
+  const Bytes section = compiled.Section11();
+  ASSERT_EQ(section.size(), 70u);
+  Bytes shortBuffer(section.size() - 1, 0xAA);
+  EXPECT_EQ(BuildConstraintSection(compiled.Soup(), compiled.Keys(), compiled.forest,
+                                   ZQ_PROP_ZQPRINTSIZE, ZQ_PROP_PAGESIZE, shortBuffer.data(),
+                                   static_cast<uint32_t>(shortBuffer.size())),
+            section.size());
+  EXPECT_EQ(shortBuffer, Bytes(section.size() - 1, 0xAA));
+}
+
+// Features made by hand, for the normalisation steps on their own.
+class HandFeatures {
+ public:
+  HandFeatures() : context_(soup_, cache_, keys_, InternForSection) {}
+
+  // A key with a default option (empty for none) and its options, in list order.
+  void Add(const std::string& key, const std::string& defaultOption,
+           const std::vector<std::string>& options) {
+    const SoupSlotID keySlot = S(key);
+    const FakeSetting setting(keySlot, defaultOption.empty() ? SoupSlotID() : S(defaultOption));
+    cache_.Put(&setting, false);
+    if (options.empty()) return;
+    keys_.SetData(keySlot, CKeyData(keySlot, keySlot, SoupSlotID()));
+    for (const std::string& option : options) {
+      const FakeSetting valued(keySlot, S(option));
+      keys_.AddChild(keySlot, COptData(&valued, SoupSlotID(), SoupSlotID(), SoupSlotID()));
+    }
+  }
+
+  SoupSlotID S(const std::string& text) { return soup_.InternString(U(text)); }
+  SoupSlotPair P(const std::string& key, const std::string& option) {
+    return {S(key), option.empty() ? SoupSlotID() : S(option)};
+  }
+  const ConstraintContext& Context() const { return context_; }
+
+  std::vector<std::string> OptionsButNeutral(const std::string& key) {
+    std::vector<std::string> texts;
+    for (const SoupSlotID slot : context_.OptionsButNeutral(S(key))) {
+      texts.push_back(Text(soup_, slot.Index()));
+    }
+    return texts;
+  }
+
+  // Every node with its record and children, as texts.
+  Records Dump(const ConstraintForest& forest) {
+    Records records;
+    for (const auto& [node, entry] : forest) {
+      EXPECT_TRUE(entry.data && *entry.data == node.first);
+      Record record{{Text(soup_, node.first.Index()), Text(soup_, node.second.Index())}, {}};
+      if (entry.children) {
+        for (const COptConstraints& child : *entry.children) {
+          record.children.emplace_back(Text(soup_, child.first.Index()),
+                                       Text(soup_, child.second.Index()));
+        }
+      }
+      records.push_back(std::move(record));
+    }
+    return records;
+  }
+
+ private:
+  CStrSoupTmplt<LessSensitive> soup_;
+  KVCache cache_;
+  KeyOptionForest keys_;
+  ConstraintContext context_;
+};
+
+TEST(ConstraintNeutralOption, FirstNeutralOptionIsLeftOut) {
+  struct Case {
+    std::string defaultOption;
+    std::vector<std::string> options, expected;
+  };
+  const std::vector<Case> cases = {
+      {"Upper", {"Upper", "Lower", "Manual"}, {"Lower", "Manual"}},
+      {"B", {"A", "None", "Off", "B"}, {"A", "Off", "B"}},  // the first one decides
+      {"", {"A", "False", "B"}, {"A", "B"}},
+      {"", {"A", "B"}, {"A", "B"}},
+      {"A", {"A", "False", "A"}, {"False"}},  // later options of the same slot go too
+      {"Lower", {"Off"}, {}},
+  };
+  for (const Case& c : cases) {
+    HandFeatures features;
+    features.Add("*Key", c.defaultOption, c.options);
+    EXPECT_EQ(features.OptionsButNeutral("*Key"), c.expected)
+        << ::testing::PrintToString(c.options);
+  }
+}
+
+TEST(ConstraintNormalise, CollapseGroupsChildrenByKeyAndOption) {
+  HandFeatures f;
+  f.Add("*A", "", {"a1", "a2"});
+  f.Add("*B", "", {"b1", "b2", "b3"});
+  f.Add("*C", "", {"c1"});
+  f.Add("*Plain", "", {});
+  ConstraintForest source;
+  for (const auto& [key, option] :
+       std::vector<Pair>{{"*B", "b3"}, {"*B", "b1"}, {"*B", "b3"}, {"*C", "c1"}, {"*Plain", ""}}) {
+    source.AddChild(f.P("*A", "a1"), COptConstraints(f.P(key, option)));
+  }
+  for (const std::string option : {"b1", "b2", "b3"}) {
+    source.AddChild(f.P("*A", "a2"), COptConstraints(f.P("*B", option)));
+  }
+  source.SetData(f.P("*C", "c1"), f.S("*C"));  // no children: no node
+  ConstraintForest destination;
+  destination.AddChild(f.P("*C", "c1"), COptConstraints(f.P("*A", "a1")));  // emptied first
+  Collapse(f.Context(), source, destination);
+  EXPECT_EQ(f.Dump(destination), (Records{{{"*A", "a1"}, {{"*B", "b1"}, {"*B", "b3"}, {"*C", ""}}},
+                                          {{"*A", "a2"}, {{"*B", ""}}}}));
+}
+
+TEST(ConstraintNormalise, TransposeTurnsEveryLink) {
+  HandFeatures f;
+  ConstraintForest source;
+  source.AddChild(f.P("*A", "a1"), COptConstraints(f.P("*B", "b1")));
+  source.AddChild(f.P("*A", "a1"), COptConstraints(f.P("*C", "")));
+  source.AddChild(f.P("*A", "a2"), COptConstraints(f.P("*B", "b1")));
+  ConstraintForest destination;
+  Transpose(source, destination);
+  EXPECT_EQ(f.Dump(destination),
+            (Records{{{"*B", "b1"}, {{"*A", "a1"}, {"*A", "a2"}}}, {{"*C", ""}, {{"*A", "a1"}}}}));
+}
+
+TEST(ConstraintNormalise, ExpandKeepsOnlyRealOptions) {
+  HandFeatures f;
+  f.Add("*A", "", {"a1", "a2"});
+  f.Add("*B", "b2", {"b1", "b2", "b3"});
+  ConstraintForest source;
+  source.AddChild(f.P("*A", ""), COptConstraints(f.P("*B", "b1")));       // every option: dropped
+  source.AddChild(f.P("*A", "a9"), COptConstraints(f.P("*B", "b1")));     // unknown option
+  source.AddChild(f.P("*Plain", "p"), COptConstraints(f.P("*B", "b1")));  // unknown key
+  source.AddChild(f.P("*A", "a1"), COptConstraints(f.P("*B", "b9")));
+  source.AddChild(f.P("*A", "a1"), COptConstraints(f.P("*B", "")));
+  source.AddChild(f.P("*A", "a1"), COptConstraints(f.P("*A", "a2")));
+  source.AddChild(f.P("*A", "a2"), COptConstraints(f.P("*B", "b9")));  // node left childless
+  ConstraintForest destination;
+  Expand(f.Context(), source, destination);
+  EXPECT_EQ(
+      f.Dump(destination),
+      (Records{{{"*A", "a1"}, {{"*B", "b1"}, {"*B", "b3"}, {"*A", "a2"}}}, {{"*A", "a2"}, {}}}));
+}
+
+std::vector<std::filesystem::path> CorpusFiles() {
+  std::vector<std::filesystem::path> files;
+  std::error_code error;
+  for (const auto& item : std::filesystem::directory_iterator(CORPUS_DIR, error)) {
+    if (item.path().extension() == ".ppd") files.push_back(item.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Every corpus PPD compiles; both sections decode, hold the same constraints under their
+// own page-size keyword, and name only options the PPD defines.
+TEST(ConstraintCorpus, EverySectionDecodes) {
+  const auto files = CorpusFiles();
+  if (files.empty()) GTEST_SKIP() << "no corpus at " << CORPUS_DIR;
+  size_t withConstraints = 0;
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    CPPDSettings parser;
+    ASSERT_EQ(parser.LoadSource(U(file.string())), 1);
+    ASSERT_EQ(parser.Group(), 1);
+    Features features(parser);
+    const ConstraintContext context(features.soup, features.cache, features.keys, InternForSection);
+    ConstraintForest forest;
+    ASSERT_EQ(CompileConstraints(context, parser, forest), 1);
+    const Bytes section11 =
+        BuildSection(features.soup, features.keys, forest, ZQ_PROP_ZQPRINTSIZE, ZQ_PROP_PAGESIZE);
+    const Bytes section12 =
+        BuildSection(features.soup, features.keys, forest, ZQ_PROP_PAGESIZE, ZQ_PROP_ZQPRINTSIZE);
+    const auto records11 = Decode(section11, features.soup);
+    const auto records12 = Decode(section12, features.soup);
+    ASSERT_TRUE(records11 && records12);
+    EXPECT_EQ(section11.size(), section12.size());
+    withConstraints += records11->empty() ? 0 : 1;
+    const auto defined = [&](const Pair& pair) {
+      return features.keys.FindChild(Find(features.soup, pair.first),
+                                     Find(features.soup, pair.second)) != nullptr;
+    };
+    for (const Record& record : *records11) {
+      EXPECT_TRUE(defined(record.node)) << record.node.first << " " << record.node.second;
+      for (const Pair& child : record.children) {
+        EXPECT_TRUE(defined(child)) << child.first << " " << child.second;
+      }
+    }
+  }
+  EXPECT_GT(withConstraints, files.size() / 2);
+}
+
+}  // namespace

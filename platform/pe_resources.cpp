@@ -104,9 +104,10 @@ class PeImage::Impl {
     }
     const Bytes optionalHeader = file_.Sub(optional, *optionalSize);
     const auto directoryCount = optionalHeader.U32(directoryCountOffset);
+    uint32_t resourceRva = 0;
     if (directoryCount && *directoryCount > kResourceDirectoryIndex) {
       const uint64_t entry = directoryCountOffset + 4 + kResourceDirectoryIndex * 8;
-      resourceRva_ = optionalHeader.U32(entry).value_or(0);
+      resourceRva = optionalHeader.U32(entry).value_or(0);
     }
 
     const uint64_t table = optional + *optionalSize;
@@ -121,7 +122,7 @@ class PeImage::Impl {
       if (rawOffset < file_.size()) present = std::min<uint64_t>(rawSize, file_.size() - rawOffset);
       sections_.push_back({virtualAddress, file_.Sub(rawOffset, present)});
     }
-    resources_ = BytesAt(resourceRva_);
+    if (resourceRva != 0) resources_ = BytesAt(resourceRva);  // 0: no resources
     return true;
   }
 
@@ -217,7 +218,6 @@ class PeImage::Impl {
   std::vector<uint8_t> storage_;
   Bytes file_;
   std::vector<Section> sections_;
-  uint32_t resourceRva_ = 0;
   Bytes resources_;  // from the resource directory to the end of its section
 };
 

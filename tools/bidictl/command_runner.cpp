@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/codepage.h"
+#include "tools/bidictl/text_output.h"
 
 namespace {
 
@@ -26,52 +27,6 @@ std::optional<int32_t> ParseNumber(const std::string& word) {
   auto [last, error] = std::from_chars(word.data(), end, value);
   if (error != std::errc() || last != end) return std::nullopt;
   return value;
-}
-
-std::u16string DecodeUtf16Le(const std::string& bytes) {
-  std::u16string text;
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    text.push_back(static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) |
-                                         (static_cast<uint8_t>(bytes[i + 1]) << 8)));
-  }
-  return text;
-}
-
-std::string Escape(const std::u16string& text) {
-  std::string escaped;
-  for (char c : platform::WideToUtf8(text)) {
-    switch (c) {
-      case '\t':
-        escaped += "\\t";
-        break;
-      case '\n':
-        escaped += "\\n";
-        break;
-      case '\\':
-        escaped += "\\\\";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
-
-// Settings text: lists of NUL-terminated name/value pairs, each list closed by a NUL.
-void PrintSettings(std::ostream& out, const std::u16string& text) {
-  size_t position = 0;
-  auto next = [&] {
-    const size_t end = std::min(text.find(u'\0', position), text.size());
-    std::u16string part = text.substr(position, end - position);
-    position = end + 1;
-    return part;
-  };
-  while (position < text.size()) {
-    const std::u16string name = next();
-    if (name.empty()) continue;
-    const std::u16string value = position < text.size() ? next() : std::u16string();
-    out << Escape(name) << '\t' << Escape(value) << '\n';
-  }
 }
 
 std::vector<std::string> Words(const std::string& line) {
@@ -137,7 +92,7 @@ Outcome CommandRunner::RunProcedure(const std::string& command, int64_t handle,
       bidi::rpc::WideText reply;
       client.BiDiGetSettings(reply, handle, *mask);
       if (reply.result != 1) return kFailed;
-      PrintSettings(out_, DecodeUtf16Le(reply.text));
+      out_ << FormatSettingsText(DecodeUtf16Le(reply.text));
       return kSucceeded;
     }
     if (command == "wait-connected") return printResult(client.BiDiWaitConnected(handle));
@@ -172,7 +127,7 @@ Outcome CommandRunner::RunProcedure(const std::string& command, int64_t handle,
 }
 
 Outcome CommandRunner::RunOnce(const std::vector<std::string>& words, const OpenArguments& open) {
-  if (words.empty() || ArgumentCount(words[0]) == SIZE_MAX) {
+  if (words.empty() || ArgumentCount(words[0]) != words.size() - 1) {
     err_ << BidictlUsage();
     return kUsageOrTransport;
   }

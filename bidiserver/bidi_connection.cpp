@@ -13,7 +13,6 @@ CBiDiConnection::CBiDiConnection(const char16_t* settingsPath, const char16_t* c
       controllerAddress_(controllerAddress ? controllerAddress : u"") {
   // Copied as text: a client's name is never a format template.
   if (attributeName != nullptr) attributeName_ = attributeName;
-  AutoLock hold(lock_);
   Reset();
 }
 
@@ -54,13 +53,15 @@ void CBiDiConnection::SetConnected(const ZQConnectionBlock* block) {
   AutoLock hold(lock_);
   if (state_ == kConnected || (block != nullptr && block != &block_)) return;
   state_ = block != nullptr ? kConnected : kConnectFailed;
-  if (block != nullptr) Reset();
+  if (block != nullptr) ResetLocked();
 }
 
 void CBiDiConnection::Reset() {
   AutoLock hold(lock_);
-  doneMask_ = 0;
+  ResetLocked();
 }
+
+void CBiDiConnection::ResetLocked() { doneMask_ = 0; }
 
 void CBiDiConnection::SetDisconnected() {
   AutoLock hold(lock_);

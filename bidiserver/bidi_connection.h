@@ -70,6 +70,7 @@ class CBiDiConnection {
 
  private:
   // Under the lock.
+  void ResetLocked();
   void QueueLocked(uint32_t mask);
   void StartWorker();
   uint32_t RunWorker();

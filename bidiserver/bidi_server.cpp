@@ -37,7 +37,9 @@ CBiDiServer* CBiDiServer::GetInstance(const char16_t* libraryPath) {
 
 void CBiDiServer::DestroyAtExit() {
   CBiDiServer* server = instance;
-  if (server != nullptr) server->~CBiDiServer();
+  if (server == nullptr) return;
+  server->~CBiDiServer();  // its connections still reach it while it goes
+  instance = nullptr;
 }
 
 CBiDiServer::CBiDiServer(const char16_t* libraryPath)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -490,42 +491,50 @@ std::vector<std::filesystem::path> CorpusFiles() {
   return files;
 }
 
-// Every corpus PPD compiles; both sections decode, hold the same constraints under their
-// own page-size keyword, and name only options the PPD defines.
-TEST(ConstraintCorpus, EverySectionDecodes) {
-  const auto files = CorpusFiles();
-  if (files.empty()) GTEST_SKIP() << "no corpus at " << CORPUS_DIR;
-  size_t withConstraints = 0;
-  for (const auto& file : files) {
-    SCOPED_TRACE(file.filename().string());
-    CPPDSettings parser;
-    ASSERT_EQ(parser.LoadSource(U(file.string())), 1);
-    ASSERT_EQ(parser.Group(), 1);
-    Features features(parser);
-    const ConstraintContext context(features.soup, features.cache, features.keys, InternForSection);
-    ConstraintForest forest;
-    ASSERT_EQ(CompileConstraints(context, parser, forest), 1);
-    const Bytes section11 =
-        BuildSection(features.soup, features.keys, forest, ZQ_PROP_ZQPRINTSIZE, ZQ_PROP_PAGESIZE);
-    const Bytes section12 =
-        BuildSection(features.soup, features.keys, forest, ZQ_PROP_PAGESIZE, ZQ_PROP_ZQPRINTSIZE);
-    const auto records11 = Decode(section11, features.soup);
-    const auto records12 = Decode(section12, features.soup);
-    ASSERT_TRUE(records11 && records12);
-    EXPECT_EQ(section11.size(), section12.size());
-    withConstraints += records11->empty() ? 0 : 1;
-    const auto defined = [&](const Pair& pair) {
-      return features.keys.FindChild(Find(features.soup, pair.first),
-                                     Find(features.soup, pair.second)) != nullptr;
-    };
-    for (const Record& record : *records11) {
-      EXPECT_TRUE(defined(record.node)) << record.node.first << " " << record.node.second;
-      for (const Pair& child : record.children) {
-        EXPECT_TRUE(defined(child)) << child.first << " " << child.second;
-      }
+class ConstraintCorpus : public testing::TestWithParam<std::filesystem::path> {};
+
+std::string TestName(const testing::TestParamInfo<std::filesystem::path>& info) {
+  std::string name = info.param.stem().string();
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+// Both sections decode, hold the same constraints under their own page-size keyword, and
+// name only options the PPD defines; a PPD with constraint statements keeps some.
+TEST_P(ConstraintCorpus, SectionsDecode) {
+  CPPDSettings parser;
+  ASSERT_EQ(parser.LoadSource(U(GetParam().string())), 1);
+  ASSERT_EQ(parser.Group(), 1);
+  Features features(parser);
+  const ConstraintContext context(features.soup, features.cache, features.keys, InternForSection);
+  ConstraintForest forest;
+  ASSERT_EQ(CompileConstraints(context, parser, forest), 1);
+  const Bytes section11 =
+      BuildSection(features.soup, features.keys, forest, ZQ_PROP_ZQPRINTSIZE, ZQ_PROP_PAGESIZE);
+  const Bytes section12 =
+      BuildSection(features.soup, features.keys, forest, ZQ_PROP_PAGESIZE, ZQ_PROP_ZQPRINTSIZE);
+  const auto records11 = Decode(section11, features.soup);
+  const auto records12 = Decode(section12, features.soup);
+  ASSERT_TRUE(records11 && records12);
+  EXPECT_EQ(section11.size(), section12.size());
+  const auto defined = [&](const Pair& pair) {
+    return features.keys.FindChild(Find(features.soup, pair.first),
+                                   Find(features.soup, pair.second)) != nullptr;
+  };
+  for (const Record& record : *records11) {
+    EXPECT_TRUE(defined(record.node)) << record.node.first << " " << record.node.second;
+    for (const Pair& child : record.children) {
+      EXPECT_TRUE(defined(child)) << child.first << " " << child.second;
     }
   }
-  EXPECT_GT(withConstraints, files.size() / 2);
+  if (parser.uiConstraints && !parser.uiConstraints->valued.empty()) {
+    EXPECT_FALSE(records11->empty());
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, ConstraintCorpus, testing::ValuesIn(CorpusFiles()), TestName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ConstraintCorpus);
 
 }  // namespace

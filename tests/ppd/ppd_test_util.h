@@ -1,0 +1,71 @@
+// Small helpers shared by the PPD tests: scratch files and parsing snippets.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/codepage.h"
+#include "ppd/ppd_settings.h"
+#include "tests/ppd/memory_plugin.h"
+
+namespace ppd_test {
+
+inline std::u16string U(std::string_view utf8) { return platform::Utf8ToWide(utf8); }
+inline std::string Utf8(std::u16string_view text) { return platform::WideToUtf8(text); }
+
+// A fresh directory for one test, removed with the object.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    static std::atomic<int> counter{0};
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    path_ = std::filesystem::path(testing::TempDir()) /
+            ("ppd_" + std::string(info ? info->name() : "test") + "_" + std::to_string(counter++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  // Writes `bytes` exactly as given; returns the file's path.
+  std::string Write(const std::string& name, std::string_view bytes) const {
+    const std::filesystem::path file = path_ / name;
+    std::ofstream(file, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return file.string();
+  }
+  std::string Path(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Parses `text` as a whole PPD source held in memory.
+inline std::unique_ptr<PPDParser::CPPDSettings> ParseText(std::string text, int* result = nullptr) {
+  auto sources = std::make_shared<MemoryPlugIn::Sources>();
+  (*sources)[u"test.ppd"] = std::move(text);
+  const MemoryPlugIn plugIn(sources);
+  auto settings = std::make_unique<PPDParser::CPPDSettings>(&plugIn);
+  const int loaded = settings->LoadSource(u"test.ppd");
+  if (result) *result = loaded;
+  return settings;
+}
+
+// Parses and groups `text`.
+inline std::unique_ptr<PPDParser::CPPDSettings> GroupText(std::string text) {
+  auto settings = ParseText(std::move(text));
+  EXPECT_EQ(settings->Group(), 1);
+  return settings;
+}
+
+}  // namespace ppd_test

@@ -74,6 +74,24 @@ class CfgSettings {
   // section or not sound.
   uint32_t WriteValues(uint32_t source, const KVCache& cache, uint8_t* buffer, uint32_t size);
 
+  // Rebuilds all thirteen sections from the PPD and the extensions PPD of its language
+  // module, and with them the soup, the default settings, the key forest and the language
+  // values. 1 on success; on failure the sections stay as far as they were built.
+  int Compile();
+  // Walks the records of feature section `section` (0 to 6): each record's setting goes
+  // into `cache` and its key with its options into `keys` (either may be null). 1 when the
+  // section is present and sound.
+  int LoadSection(uint32_t section, KVCache* cache, KeyOptionForest* keys);
+  // Empties the own `cache` and `keys` and loads the listed sections into them: 1 when the
+  // list is not empty and every listed section loaded.
+  int LoadSections(const uint32_t* list, uint32_t count);
+  // The soup, from section 10 of a current cache file or else from a compile (which
+  // rewrites the cache file); null when neither works.
+  CBaseSoup* GetSoup();
+  // The default settings, built from sections 0 to 6 of a current cache file or else from
+  // a compile; null when neither works. The key forest is built with them.
+  KVCache* GetCache();
+
   CacheHeader header{};  // the cache-file header last read or written
   CStrSoupTmplt<LessSensitive> soup;
   KVCache cache;  // one default setting per key

@@ -1,0 +1,151 @@
+// Turning a PPD into its compiled settings, rebuilding the live objects from feature
+// sections, and the lazy accessors that load a driver's settings from its cache file or,
+// when that fails, by compiling.
+#include <array>
+#include <exception>
+
+#include "features/key_base_setting.h"
+#include "features/key_setting_factory.h"
+#include "features/setting_record.h"
+#include "ppd/constraints_compile.h"
+#include "ppd/constraints_context.h"
+#include "ppd/constraints_section.h"
+#include "ppd/ppd_settings.h"
+#include "ppd/record_layout.h"
+#include "settings/cfg_settings.h"
+#include "settings/feature_section.h"
+#include "settings/forests.h"
+#include "settings/property_table.h"
+
+namespace {
+
+// The feature sections in the order they are loaded; keys of a later section replace the
+// default settings of an earlier one.
+constexpr std::array<uint32_t, 7> kFeatureLoadOrder = {0, 1, 2, 5, 3, 4, 6};
+constexpr uint32_t kFeatureLoadCount = kFeatureLoadOrder.size();
+
+// The constraint sections: the custom print size and the page size constrain one choice
+// under two keywords, and each section stores both under one of them.
+struct ConstraintSectionSpec {
+  uint32_t section;
+  int32_t fromProperty;
+  int32_t toProperty;
+};
+constexpr std::array<ConstraintSectionSpec, 2> kConstraintSections = {{
+    {11, ZQ_PROP_ZQPRINTSIZE, ZQ_PROP_PAGESIZE},
+    {12, ZQ_PROP_PAGESIZE, ZQ_PROP_ZQPRINTSIZE},
+}};
+
+// Adds the key of `record`, made into `setting`, with its options to `keys`.
+void AddKey(KeyOptionForest& keys, const CKeySetting& setting, const uint8_t* record) {
+  const SoupSlotID key = setting.KeyId();
+  SoupSlotID translation = RecordSlot(record, PPDParser::kRecordTranslationOffset);
+  if (translation.IsNone()) translation = key;
+  const CKeyData data(key, translation, RecordSlot(record, PPDParser::kRecordParamsOffset), 0);
+  OptionList options;
+  if (const auto* base = dynamic_cast<const CKeyBaseSetting*>(&setting)) {
+    base->CompileOptions(record, &options);
+  }
+  keys.SetData(key, data);
+  for (const COptData& option : options) keys.AddChild(key, option);
+}
+
+}  // namespace
+
+int CfgSettings::Compile() {
+  if (!valid) return 0;
+  try {
+    PPDParser::CPPDSettings parser(ppdPlugIn);
+    FreeSection(kSectionCount);
+    if (!parser.LoadSource(ppdPath)) return 0;
+    // The extensions PPD follows the PPD, read in the language the PPD selected.
+    if (extensionsName && !parser.LoadSource(extensionsName, languagePlugIn)) return 0;
+    if (!parser.Group()) return 0;
+    if (soup.InternString(parser.languageCode).IsNone()) return 0;
+    if (!BuildFeatureSections(&parser)) return 0;
+    if (!LoadSections(kFeatureLoadOrder.data(), kFeatureLoadCount)) return 0;
+
+    const PPDParser::ConstraintContext context(soup, cache, keys, InternForSection);
+    ConstraintForest constraints;
+    if (!PPDParser::CompileConstraints(context, parser, constraints)) return 0;
+    for (const auto& [section, from, to] : kConstraintSections) {
+      const uint32_t size =
+          PPDParser::BuildConstraintSection(soup, keys, constraints, from, to, nullptr, 0);
+      if (size == 0 || !AllocSection(section, size)) return 0;
+      sections[section].size = PPDParser::BuildConstraintSection(
+          soup, keys, constraints, from, to, sections[section].block.get(), size);
+    }
+
+    // The soup is saved last, so that it holds every text the sections above refer to.
+    if (!SaveSoupSection() || !BuildValueSections()) return 0;
+    codePage = static_cast<int>(parser.codePage);
+    languageId = parser.language;
+    languageSlot = soup.InternString(parser.languageCode);
+    return 1;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+int CfgSettings::LoadSection(uint32_t section, KVCache* into, KeyOptionForest* intoKeys) {
+  if (!valid || !IsFeatureSection(section) || !sections[section].IsPresent()) return 0;
+  const auto view =
+      FeatureSectionView::Check(sections[section].block.get(), sections[section].size);
+  if (!view) return 0;
+  try {
+    for (uint32_t index = 0; index < view->RecordCount(); ++index) {
+      const uint8_t* record = view->Record(index);
+      const std::unique_ptr<CKeySetting> setting = CreateKeySetting(&soup, record);
+      if (!setting) continue;
+      if (into) into->Put(setting.get(), false);
+      if (intoKeys) AddKey(*intoKeys, *setting, record);
+    }
+  } catch (const std::exception&) {
+    return 0;
+  }
+  return 1;
+}
+
+int CfgSettings::LoadSections(const uint32_t* list, uint32_t count) {
+  if (!valid) return 0;
+  cache.Clear();
+  keys.Clear();
+  int loaded = list && count > 0;
+  for (uint32_t i = 0; list && i < count; ++i) {
+    if (!LoadSection(list[i], &cache, &keys)) loaded = 0;
+  }
+  return loaded;
+}
+
+CBaseSoup* CfgSettings::GetSoup() {
+  if (!valid) return nullptr;
+  if (soup.GetCount() > 0) return &soup;
+  CfgSection& saved = sections[kSoupSection];
+  if (!saved.IsPresent() && !ReadSection(kSoupSection)) {
+    if (!Compile()) return nullptr;
+    // A cache file that cannot be written costs the next process a compile, nothing more.
+    WriteCache();
+  }
+  if (saved.IsPresent() && soup.Load(saved.block.get(), saved.size)) return &soup;
+  return nullptr;
+}
+
+KVCache* CfgSettings::GetCache() {
+  if (!valid) return nullptr;
+  if (!cache.IsEmpty()) return &cache;
+  // A compile rebuilds every section at once, so one that failed is not tried again for
+  // the next section.
+  bool compileTried = false;
+  bool allPresent = true;
+  for (const uint32_t section : kFeatureLoadOrder) {
+    if (!sections[section].IsPresent() && !ReadSection(section) && !compileTried) {
+      compileTried = true;
+      if (Compile()) WriteCache();
+    }
+    allPresent = allPresent && sections[section].IsPresent();
+  }
+  if (allPresent && GetSoup() && LoadSections(kFeatureLoadOrder.data(), kFeatureLoadCount)) {
+    return &cache;
+  }
+  return nullptr;
+}

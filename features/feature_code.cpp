@@ -54,13 +54,13 @@ uint32_t Wrap(const Char* key, const Char* option, const Char* code, Char* buffe
 }
 
 // The bytes that escaping works on: the narrow form's own, the wide form's in the thread's
-// ANSI code page.
+// ANSI code page (UTF-8 for a text with the byte-order mark, as the narrow form has it).
 std::string BytesToEscape(View<char> value) { return std::string(value); }
 
 std::string BytesToEscape(View<char16_t> value) {
   StrUtil<char, char16_t> narrow(platform::kCodePageThreadAnsi);
   const std::u16string text(value);
-  if (narrow.Convert(text.c_str()) == 0) return {};
+  if (narrow.Convert(text.c_str(), 0, true) == 0) return {};
   return narrow.result();
 }
 

@@ -26,7 +26,8 @@ uint32_t WrapFeatureCode(const char16_t* key, const char16_t* option, const char
 
 // `templ` with every "<name>" replaced by `value` (null counts as empty). With `escape` the
 // value goes in as the contents of a PostScript string: converted to narrow text in the
-// thread's ANSI code page (the wide form) and passed through EscapePSString. A "<" that does
+// thread's ANSI code page, or UTF-8 when it holds U+FEFF (the wide form), and passed through
+// EscapePSString. A "<" that does
 // not open the placeholder makes the search skip the character after it, so the second "<"
 // of "<<" never opens one. Returns the size needed (each escaped occurrence counted with
 // one unit to spare), the same with a buffer; 0 for a missing name or template, or when the

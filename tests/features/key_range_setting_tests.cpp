@@ -4,12 +4,14 @@
 #include "features/key_range_setting.h"
 #include "settings/kv_cache.h"
 #include "settings/str_soup.h"
-#include "tests/features/range_fixture.h"
 #include "tests/features/record_builder.h"
+#include "tests/features/setting_fixture.h"
 
 namespace {
 
-TEST_F(RangeFixture, MillimetreMarginShownInMillimetresKeptInPoints) {
+using RangeTest = SettingFixture;
+
+TEST_F(RangeTest, MillimetreMarginShownInMillimetresKeptInPoints) {
   const auto margin = MakeRange(u"*ZQBookMargin", kNoSlot, 0, 50, 12.7);
   EXPECT_EQ(margin->UnitIndex(), kUnitMillimetres);
   EXPECT_NEAR(margin->Value(), 36.0, 1e-12);
@@ -25,7 +27,7 @@ TEST_F(RangeFixture, MillimetreMarginShownInMillimetresKeptInPoints) {
   EXPECT_NEAR(margin->Value(), 72.0, 1e-12);
 }
 
-TEST_F(RangeFixture, UnitsOfTheFeatureKeys) {
+TEST_F(RangeTest, UnitsOfTheFeatureKeys) {
   struct Case {
     const char16_t* keyword;
     int32_t unit;
@@ -47,7 +49,7 @@ TEST_F(RangeFixture, UnitsOfTheFeatureKeys) {
   EXPECT_EQ(MakeRange(u"*Points", kNoSlot, 0, 1, 50)->Value(), 50.0);
 }
 
-TEST_F(RangeFixture, TextShowsWholeNumbersWithoutDecimals) {
+TEST_F(RangeTest, TextShowsWholeNumbersWithoutDecimals) {
   struct Case {
     const char16_t* input;
     const char16_t* shown;
@@ -66,7 +68,7 @@ TEST_F(RangeFixture, TextShowsWholeNumbersWithoutDecimals) {
   EXPECT_EQ(range->SetFromText(&soup, nullptr, nullptr, nullptr), 0);
 }
 
-TEST_F(RangeFixture, TextSizesAndRefusals) {
+TEST_F(RangeTest, TextSizesAndRefusals) {
   const auto range = MakeRange(u"*Points", kNoSlot, 0, 100, 5);
   // A larger buffer: written, and the exact size returned.
   std::u16string buffer(40, u'#');
@@ -87,7 +89,7 @@ TEST_F(RangeFixture, TextSizesAndRefusals) {
   EXPECT_EQ(range->GetText(&soup, nullptr, 0), 0u);
 }
 
-TEST_F(RangeFixture, EqualityRoundsValuesToAThousandth) {
+TEST_F(RangeTest, EqualityRoundsValuesToAThousandth) {
   struct Case {
     double left, right;
     bool equal;
@@ -117,7 +119,7 @@ TEST_F(RangeFixture, EqualityRoundsValuesToAThousandth) {
   EXPECT_TRUE(base.IsEqual(base.Clone().get()));
 }
 
-TEST_F(RangeFixture, BinaryIsTheUnclampedDouble) {
+TEST_F(RangeTest, BinaryIsTheUnclampedDouble) {
   const auto range = MakeRange(u"*Points", kNoSlot, 0, 10, 5);
   std::vector<uint8_t> bytes(8, 0xAA);
   EXPECT_EQ(range->GetBinary(nullptr, bytes.data(), 7), 8u);
@@ -134,7 +136,7 @@ TEST_F(RangeFixture, BinaryIsTheUnclampedDouble) {
   EXPECT_EQ(Value(*range), u"100");
 }
 
-TEST_F(RangeFixture, FeatureCodeSubstitutesTheShownValue) {
+TEST_F(RangeTest, FeatureCodeSubstitutesTheShownValue) {
   const SoupSlotID templ = soup.Intern(u"<</Spine <*ZQBookSpine>>> setpagedevice <*ZQBookSpine>");
   const auto spine = MakeRange(u"*ZQBookSpine", templ, 0, 100, 2.5);
   EXPECT_EQ(CodeA(*spine),
@@ -152,7 +154,7 @@ TEST_F(RangeFixture, FeatureCodeSubstitutesTheShownValue) {
   EXPECT_EQ(plain->GetFeatureCodeA(nullptr, nullptr, 0), 0u);
 }
 
-TEST_F(RangeFixture, NoMinSuppressesTheCodeAtTheMinimum) {
+TEST_F(RangeTest, NoMinSuppressesTheCodeAtTheMinimum) {
   const auto flagged = MakeRange(u"*Gutter", kNoSlot, 1, 100, 1);
   SetFlags(u"*Gutter", u"NoMin", /*underPPXFlags=*/true);
   const auto own = MakeRange(u"*Own", kNoSlot, 1, 100, 1);
@@ -170,7 +172,7 @@ TEST_F(RangeFixture, NoMinSuppressesTheCodeAtTheMinimum) {
   EXPECT_EQ(CodeA(*flagged), "");
 }
 
-TEST_F(RangeFixture, ScaleBlockNamesThePercentageCodeCarriesTheFraction) {
+TEST_F(RangeTest, ScaleBlockNamesThePercentageCodeCarriesTheFraction) {
   const SoupSlotID templ = soup.Intern(u"<</Scale <*ZQScale>>> setpagedevice");
   struct Case {
     const char16_t* value;
@@ -197,7 +199,7 @@ TEST_F(RangeFixture, ScaleBlockNamesThePercentageCodeCarriesTheFraction) {
   EXPECT_EQ(empty.GetFeatureCodeA(&context, nullptr, 0), 0u);
 }
 
-TEST_F(RangeFixture, CopiesBlockFromTheJobsCopyCount) {
+TEST_F(RangeTest, CopiesBlockFromTheJobsCopyCount) {
   const CKeyCopiesRange copies(*MakeRange(u"*ZQ_NUMCOPIES", kNoSlot, 1, 999, 1));
   KVCache cache;
   context.cache = &cache;

@@ -1,5 +1,5 @@
-// A soup, a key forest and a feature context for the range tests, with helpers that make
-// ranges from records and read their text and feature code.
+// A soup, a key forest and a feature context for the tests of the settings, with helpers
+// that make settings from records, give keys their flags, and read texts and feature code.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,9 +24,9 @@ inline std::vector<uint8_t> DoubleBytes(double value) {
   return bytes;
 }
 
-class RangeFixture : public testing::Test {
+class SettingFixture : public testing::Test {
  protected:
-  RangeFixture() {
+  SettingFixture() {
     context.soup = &soup;
     context.forest = &forest;
     context.codePage = 1252;
@@ -39,6 +39,13 @@ class RangeFixture : public testing::Test {
     auto range = CKeyRangeSetting::Create(&soup, record.data());
     EXPECT_NE(range, nullptr);
     return range;
+  }
+
+  template <typename Setting>
+  std::unique_ptr<Setting> Make(const std::vector<uint8_t>& record) {
+    auto setting = Setting::Create(&soup, record.data());
+    EXPECT_NE(setting, nullptr);
+    return setting;
   }
 
   // Gives `keyword` the parameter string `flags`, under "*PPXFlags" or as its own.

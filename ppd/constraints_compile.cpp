@@ -19,6 +19,11 @@ namespace {
 constexpr size_t kMaxTokens = 4;
 // Longer tokens are cut to this many characters before interning.
 constexpr size_t kMaxTokenLength = 254;
+// Constraints entered from the statements, every option pair counted. Real PPDs stay in
+// the thousands; a statement between two keys of a few thousand options each would
+// otherwise take the memory of the process, so more fails the compile as running out
+// of memory does.
+constexpr size_t kMaxConstraintPairs = size_t{1} << 20;
 
 // The interned tokens of one statement, -1 where it had none.
 using ConstraintItem = std::array<SoupSlotID, kMaxTokens>;
@@ -58,28 +63,34 @@ std::vector<SoupSlotID> SideOptions(const ConstraintContext& context, const Soup
   return context.Options(side.first);
 }
 
-void EnterItem(const ConstraintContext& context, const ConstraintItem& item,
-               ConstraintForest& forest) {
+// Adds the constraints of one item; false when they would pass `pairs` over the limit.
+bool EnterItem(const ConstraintContext& context, const ConstraintItem& item,
+               ConstraintForest& forest, size_t& pairs) {
   const SoupSlotID first = item[0];
   const SoupSlotID second = item[1];
-  if (first.IsNone() || second.IsNone() || !context.IsFeature(first)) return;
+  if (first.IsNone() || second.IsNone() || !context.IsFeature(first)) return true;
   // A second token that is itself a feature means the first key was written without option.
   const bool withoutFirstOption = context.IsFeature(second);
   const SoupSlotPair left =
       withoutFirstOption ? SoupSlotPair{first, SoupSlotID()} : SoupSlotPair{first, second};
   const SoupSlotPair right =
       withoutFirstOption ? SoupSlotPair{second, item[2]} : SoupSlotPair{item[2], item[3]};
-  if (right.first.IsNone() || !context.IsFeature(right.first)) return;
+  if (right.first.IsNone() || !context.IsFeature(right.first)) return true;
 
   const std::vector<SoupSlotID> leftOptions = SideOptions(context, left);
   const std::vector<SoupSlotID> rightOptions = SideOptions(context, right);
-  if (leftOptions.empty() || rightOptions.empty()) return;
+  if (leftOptions.empty() || rightOptions.empty()) return true;
+  const size_t room = kMaxConstraintPairs - pairs;
+  if (leftOptions.size() > room / rightOptions.size()) return false;
+  pairs += leftOptions.size() * rightOptions.size();
   for (const SoupSlotID x : leftOptions) {
     const SoupSlotPair node{left.first, x};
     forest.SetData(node, left.first);
-    for (const SoupSlotID y : rightOptions)
+    for (const SoupSlotID y : rightOptions) {
       forest.AddChild(node, COptConstraints({right.first, y}));
+    }
   }
+  return true;
 }
 
 // Collapsing makes every-option constraints explicit and transposing makes each constraint
@@ -103,7 +114,13 @@ int CompileConstraints(const ConstraintContext& context, const CPPDSettings& par
     std::vector<ConstraintItem> items;
     CollectItems(context, parser.uiConstraints, items);
     CollectItems(context, parser.nonUIConstraints, items);
-    for (const ConstraintItem& item : items) EnterItem(context, item, forest);
+    size_t pairs = 0;
+    for (const ConstraintItem& item : items) {
+      if (!EnterItem(context, item, forest, pairs)) {
+        forest.Clear();
+        return 0;
+      }
+    }
     Normalise(context, forest);
     return 1;
   } catch (const std::bad_alloc&) {

@@ -338,6 +338,26 @@ TEST(ConstraintSections, RepeatedAndMirroredStatementsGiveOneChildEach) {
   EXPECT_EQ(compiled.Decoded(compiled.Section11()), expected);
 }
 
+// Two keys of 1100 options constrained option by option would be 1.21 million pairs.
+TEST(ConstraintSections, TooManyOptionPairsFailTheCompile) {
+  std::string ppd = kFeatures;
+  for (const std::string key : {"A", "B"}) {
+    ppd += "*OpenUI *" + key + ": PickOne\n";
+    for (int i = 0; i < 1100; ++i) ppd += "*" + key + " O" + std::to_string(i) + ": \"\"\n";
+    ppd += "*CloseUI: *" + key + "\n";
+  }
+  for (const std::string constraint : {"*A *Duplex DuplexNoTumble", "*A *B"}) {
+    SCOPED_TRACE(constraint);
+    auto parser = ppd_test::GroupText(ppd + "*UIConstraints: " + constraint + "\n");
+    Features features(*parser);
+    const ConstraintContext context(features.soup, features.cache, features.keys, InternForSection);
+    ConstraintForest forest;
+    const bool withinLimit = constraint.ends_with("DuplexNoTumble");
+    EXPECT_EQ(CompileConstraints(context, *parser, forest), withinLimit ? 1 : 0);
+    EXPECT_EQ(forest.IsEmpty(), !withinLimit);
+  }
+}
+
 TEST(ConstraintSections, SizeQueryAndShortBuffer) {
   Compiled compiled("*UIConstraints: *Duplex DuplexNoTumble *MediaType Transparency\n");
   const Bytes section = compiled.Section11();

@@ -14,5 +14,7 @@ struct Command {
 };
 
 int RunParse(std::span<char* const> args);
+int RunCompile(std::span<char* const> args);
+int RunDump(std::span<char* const> args);
 
 }  // namespace ppdtool

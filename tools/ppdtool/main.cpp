@@ -8,6 +8,9 @@ namespace {
 
 constexpr ppdtool::Command kCommands[] = {
     {"parse", "print the statements and feature entries of a PPD", ppdtool::RunParse},
+    {"compile", "load or compile the settings of PPDs and write their cache files",
+     ppdtool::RunCompile},
+    {"dump", "print the compiled settings of a PPD", ppdtool::RunDump},
 };
 
 void PrintUsage(std::FILE* out) {

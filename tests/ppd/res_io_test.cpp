@@ -1,6 +1,10 @@
 // The resource plug-in over a language module, and the extensions PPD it serves.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -142,6 +146,31 @@ TEST(ExtensionsPPD, FollowsTheMainPPDInItsLanguage) {
     const auto& city = settings.statements[settings.statements.size() - 2];
     EXPECT_EQ(Utf8(city->optionTranslation), c.city);
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(ExtensionsPPD, PpdtoolParsesThemAfterThePPD) {
+  ScratchDir dir;
+  const std::string ppd = dir.Write("main.ppd", "*LanguageVersion: Japanese\n*NickName: \"M\"\n");
+  const std::string output = dir.Path("out.json");
+  const std::string command = std::string("'") + PPDTOOL_PATH + "' parse '" + ppd +
+                              "' --json --extensions '" + EXTENSIONS_MODULE + "' > '" + output +
+                              "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const auto json = nlohmann::json::parse(ReadText(output));
+  const auto& statements = json.at("statements");
+  ASSERT_EQ(statements.size(), 5u);
+  EXPECT_EQ(statements[3]["optionTranslation"], "\u6771\u4eac");
+  EXPECT_EQ(statements[4]["rawKeyword"], "*bidiExtra");
+  EXPECT_EQ(statements[1]["error"], 1);  // the PPD's *NickName, repeated by the extensions
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ppd/constraints_compile.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 #include <string_view>

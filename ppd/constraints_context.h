@@ -24,10 +24,8 @@ class ConstraintContext {
   ConstraintContext(CBaseSoup& soup, const KVCache& cache, const KeyOptionForest& keys,
                     InternForSectionFn intern);
 
-  CBaseSoup& Soup() const { return soup_; }
   // The slot of a token as sections store it; negative when it has none.
   SoupSlotID InternToken(std::u16string_view token) const;
-  const KeyOptionForest& Keys() const { return keys_; }
 
   // Whether the driver has a default setting for `key`, that is, whether the PPD defines it.
   bool IsFeature(SoupSlotID key) const;

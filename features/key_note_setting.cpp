@@ -6,6 +6,7 @@
 #include "common/str_format.h"
 #include "features/feature_code.h"
 #include "features/feature_context.h"
+#include "features/job_comments.h"
 #include "features/key_flags.h"
 #include "features/note_cipher.h"
 #include "features/number_text.h"
@@ -179,6 +180,20 @@ int CKeyNoteSetting::SetFromText(CBaseSoup* soup, KeyOptionForest*, const char16
 const char16_t* CKeyNoteSetting::GetCodeTemplate(FeatureContext* context) const {
   if (!context || !context->soup || templateId_.IsNone()) return nullptr;
   return context->soup->GetString(templateId_);
+}
+
+uint32_t CKeyNoteSetting::GetJobCommentW(FeatureContext* context, char16_t* buffer,
+                                         uint32_t size) const {
+  if (!context || !context->soup) return 0;
+  return NoteJobComment(context, keyId_, text_, commentTemplateId_, OutputCodePage(context), buffer,
+                        size);
+}
+
+uint32_t CKeyNoteSetting::GetJobCommentA(FeatureContext* context, char* buffer,
+                                         uint32_t size) const {
+  if (!context || !context->soup) return 0;
+  return NoteJobComment(context, keyId_, text_, commentTemplateId_, OutputCodePage(context), buffer,
+                        size);
 }
 
 uint32_t CKeyNoteSetting::OutputCodePage(FeatureContext* context) const {

@@ -40,6 +40,10 @@ class CKeyNoteSetting : public CKeyBaseSetting {
   int SetFromText(CBaseSoup* soup, KeyOptionForest* forest, const char16_t* keyword,
                   const char16_t* value) override;
   const char16_t* GetCodeTemplate(FeatureContext* context) const override;
+  // The job comment line: the secure-print line of the key's parameters, else the comment
+  // template, filled with the text (job_comments.h).
+  uint32_t GetJobCommentW(FeatureContext* context, char16_t* buffer, uint32_t size) const override;
+  uint32_t GetJobCommentA(FeatureContext* context, char* buffer, uint32_t size) const override;
   // The feature block naming the text, its code the template with the text substituted as
   // a PostScript string. Keys with "Encrypt" or "AESEncrypt" emit the text enciphered
   // (through the OEM plug-in); keys with "Member", "Resume", "TimeToPrint" or "NoSetupTxt"

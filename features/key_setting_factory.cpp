@@ -6,7 +6,10 @@
 #include "features/key_opt_setting.h"
 #include "features/key_range_setting.h"
 #include "features/key_soup_setting.h"
+#include "features/mmedia_setting.h"
+#include "features/password_str.h"
 #include "features/setting_record.h"
+#include "features/watermark_str.h"
 #include "settings/base_soup.h"
 
 namespace {
@@ -17,9 +20,6 @@ template <typename Setting>
 std::unique_ptr<CKeySetting> Make(CBaseSoup* soup, const uint8_t* record) {
   return Setting::Create(soup, record);
 }
-
-// Password strings, mixed media and watermarks have no class yet: their records make none.
-std::unique_ptr<CKeySetting> NotYetMade(CBaseSoup*, const uint8_t*) { return nullptr; }
 
 struct SpecialRow {
   int32_t property;
@@ -36,15 +36,15 @@ constexpr std::array<SpecialRow, 10> kSpecialRows = {{
     {ZQ_PROP_BIDI_ZQOutProfile, Make<CKeyHuemasterBiDi>},
     {ZQ_LOCAL_PROP_SCALE, Make<CKeyScaleRange>},
     {ZQ_NUMCOPIES, Make<CKeyCopiesRange>},
-    {ZQ_PROP_WATERMARKSTR, NotYetMade},
-    {ZQ_PROP_ZQUSERAUTHPWD, NotYetMade},
-    {ZQ_PROP_ZQUSERAUTHNAME, NotYetMade},
+    {ZQ_PROP_WATERMARKSTR, Make<CKeyWatermarkStr>},
+    {ZQ_PROP_ZQUSERAUTHPWD, Make<CKeyPasswordStr>},
+    {ZQ_PROP_ZQUSERAUTHNAME, Make<CKeyPasswordStr>},
 }};
 
 }  // namespace
 
 std::unique_ptr<CKeySetting> CreateKeySetting(CBaseSoup* soup, const uint8_t* record) {
-  if (!soup || !record) return nullptr;
+  if (!soup || !record || !RecordHolds(record, kRecordKeyOffset + 2)) return nullptr;
   const SoupSlotID key = RecordKey(record);
   for (const SpecialRow& row : kSpecialRows) {
     const SoupSlotID slot = soup->GetPropertySlot(row.property, true);
@@ -61,7 +61,7 @@ std::unique_ptr<CKeySetting> CreateKeySetting(CBaseSoup* soup, const uint8_t* re
     case kSoupRecord:
       return CKeySoupSetting::Create(record);
     case kMixedMediaRecord:
-      return NotYetMade(soup, record);
+      return CKeyMMediaSetting::Create(record);
     default:
       return nullptr;
   }

@@ -7,6 +7,9 @@
 #include "features/key_range_setting.h"
 #include "features/key_setting_factory.h"
 #include "features/key_soup_setting.h"
+#include "features/mmedia_setting.h"
+#include "features/password_str.h"
+#include "features/watermark_str.h"
 #include "settings/str_soup.h"
 #include "tests/features/record_builder.h"
 
@@ -31,8 +34,7 @@ TEST(CreateKeySetting, GenericKindsByRecordKind) {
       {RangeRecord(key, kNoSlot, 0, 10, 5, 2), typeid(CKeyRangeSetting)},
       {NoteRecord(key, kNoSlot, kNoSlot, 8), typeid(CKeyNoteSetting)},
       {SoupRecord(key, 16), typeid(CKeySoupSetting)},
-      // Mixed media has no class yet.
-      {MixedMediaRecord(key, 2, 3), typeid(void)},
+      {MixedMediaRecord(key, 2, 3), typeid(CKeyMMediaSetting)},
       {RecordBuilder(6, key).Bytes(), typeid(void)},
       {RecordBuilder(7, key).Bytes(), typeid(void)},
       {RecordBuilder(-1, key).Bytes(), typeid(void)},
@@ -66,10 +68,12 @@ TEST(CreateKeySetting, SpecialKeysMakeTheirClass) {
       {u"*~ZQOutProfile", note, typeid(CKeyHuemasterBiDi)},
       {u"*ZQScale", range, typeid(CKeyScaleRange)},
       {u"*ZQ_NUMCOPIES", range, typeid(CKeyCopiesRange)},
-      // Password strings and watermarks have no class yet.
-      {u"*ZQ_WatermarkStr", note, typeid(void)},
-      {u"*ZQUserAuthPwd", note, typeid(void)},
-      {u"*ZQUserAuthName", note, typeid(void)},
+      {u"*ZQ_WatermarkStr", note, typeid(CKeyWatermarkStr)},
+      {u"*ZQUserAuthPwd", note, typeid(CKeyPasswordStr)},
+      {u"*ZQUserAuthName", note, typeid(CKeyPasswordStr)},
+      {u"*ZQUserAuthPwd", range, typeid(void)},
+      {u"*ZQ_WatermarkStr", [](SoupSlotID key) { return MixedMediaRecord(key, 1, 2); },
+       typeid(void)},
       // A special key whose record does not fit its class gets no setting at all.
       {u"*ZQScale", note, typeid(void)},
       {u"*ZQ_NUMCOPIES", [](SoupSlotID key) { return OptionRecord(key, kNoSlot, {}); },
@@ -106,6 +110,9 @@ TEST(CreateKeySetting, RecordsTooShortForTheirKindAreRefused) {
     record[2] = static_cast<uint8_t>(c.statedSize);
     EXPECT_EQ(CreateKeySetting(&soup, record.data()), nullptr) << "kind " << int(record[0]);
   }
+  // A record too short for its key is not read past its stated size.
+  std::vector<uint8_t> stub = {0, 0, 4, 0};
+  EXPECT_EQ(CreateKeySetting(&soup, stub.data()), nullptr);
   // A negative option count reads as none.
   RecordBuilder negative(0, key);
   negative.Slots({kNoSlot, kNoSlot, kNoSlot}).Int16(-5).Int16(-5);

@@ -1,6 +1,6 @@
-// Numbers in PPD values, read the same way whatever the process locale: "." is the decimal
-// point. Text that does not start with a number reads as 0, as the C library's conversions
-// do.
+// Numbers in PPD values for the record and constraint compilers, read the same way
+// whatever the process locale. Decimal numbers are read by ParseDecimal of
+// features/number_text.h.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +8,8 @@
 
 namespace PPDParser {
 
-// Leading blanks, an optional sign, digits with an optional fraction and exponent, and
-// "inf" or "nan". Reading stops at the first character that does not belong; a number
-// too large for a double reads as an infinity of its sign.
-double ParseDecimal(std::u16string_view text);
-
-// Leading blanks, an optional sign and decimal digits; saturates at the limits of int32_t.
+// The integer at the start of `text` (blanks, an optional sign, digits) as the C library's
+// atoi reads it, saturated at the limits of int32_t; 0 when there is none.
 int32_t ParseInteger(std::u16string_view text);
 
 // `value` truncated toward zero, saturated at the limits of int32_t; NaN gives 0.

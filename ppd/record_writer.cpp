@@ -1,10 +1,12 @@
 #include "ppd/record_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
 #include <optional>
 
+#include "features/number_text.h"
 #include "ppd/record_layout.h"
 #include "ppd/record_numbers.h"
 #include "settings/little_endian.h"

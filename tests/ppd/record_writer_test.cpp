@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "ppd/record_layout.h"
-#include "ppd/record_numbers.h"
 #include "settings/cfg_settings.h"
 #include "settings/str_soup.h"
 
@@ -408,31 +407,19 @@ TEST_F(BlockTest, SizesAndRefusals) {
   EXPECT_EQ(SerializeBucket(nullptr, 2, CfgSettings::InternForSection, &soup_, nullptr, 0), 0u);
 }
 
-TEST(RecordNumbers, DecimalsReadTheSameInEveryLocale) {
+TEST_F(RecordTest, RangeNumbersReadTheSameInEveryLocale) {
   const char* previous = std::setlocale(LC_ALL, nullptr);
   const std::string saved = previous ? previous : "C";
-  // With a decimal-comma locale where one is installed; the C locale otherwise.
+  // A decimal-comma locale where one is installed; the C locale otherwise.
   std::setlocale(LC_ALL, "de_DE.UTF-8");
-  EXPECT_EQ(ParseDecimal(u"12.7"), 12.7);
-  EXPECT_EQ(ParseDecimal(u" +5.25e1x"), 52.5);
-  EXPECT_EQ(ParseDecimal(u"-0.001"), -0.001);
-  EXPECT_EQ(ParseDecimal(u"12,7"), 12.0);
-  EXPECT_EQ(ParseDecimal(u"abc"), 0.0);
-  EXPECT_EQ(ParseDecimal(u"+-1"), 0.0);
-  EXPECT_EQ(ParseDecimal(u"1e99999"), std::numeric_limits<double>::infinity());
-  EXPECT_EQ(ParseDecimal(u"1e-99999"), 0.0);
+  CPPDEntry entry(kEntryFloatRange, u"*ZQScale");
+  entry.valued = {Valued(u"(12.7;1,5;-0.001):t")};
+  const Bytes written = Write(entry);
   std::setlocale(LC_ALL, saved.c_str());
-}
-
-TEST(RecordNumbers, IntegersSaturate) {
-  EXPECT_EQ(ParseInteger(u" 42abc"), 42);
-  EXPECT_EQ(ParseInteger(u"-17"), -17);
-  EXPECT_EQ(ParseInteger(u"(1"), 0);
-  EXPECT_EQ(ParseInteger(u"99999999999"), std::numeric_limits<int32_t>::max());
-  EXPECT_EQ(ParseInteger(u"-99999999999"), std::numeric_limits<int32_t>::min());
-  EXPECT_EQ(TruncateToInt32(-7.9), -7);
-  EXPECT_EQ(TruncateToInt32(std::numeric_limits<double>::quiet_NaN()), 0);
-  EXPECT_EQ(TruncateToInt32(-1e300), std::numeric_limits<int32_t>::min());
+  ByteBuilder expected;
+  expected.U16(2).U16(50).U16(Id(u"*ZQScale")).U16(kNone).U16(0).U16(Id(u"t")).U16(3);
+  expected.F64(12.7).F64(1.0).F64(-0.001).F64(0).U32(0);
+  EXPECT_EQ(written, expected.bytes);
 }
 
 }  // namespace

@@ -112,4 +112,41 @@ TEST_F(JobComment, NoKeyNoContextOrSmallBuffer) {
   EXPECT_EQ(line.back(), '#');
 }
 
+TEST_F(JobComment, NoteWritesItsLineAndNoFeatureCodeForTimeToPrint) {
+  SetFlags(u"*ZQPrintTime", u"TimeToPrint", false);
+  const std::vector<uint8_t> record =
+      NoteRecord(soup.Intern(u"*ZQPrintTime"), soup.Intern(u"(<*ZQPrintTime>) settime"),
+                 soup.Intern(u"22:30"), 16);
+  const auto note = CKeyNoteSetting::Create(&soup, record.data());
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(CodeA(*note), "");
+  const uint32_t size = note->GetJobCommentA(&context, nullptr, 0);
+  std::string line(size, '#');
+  ASSERT_EQ(note->GetJobCommentA(&context, line.data(), size), size);
+  EXPECT_EQ(std::string(line.c_str()), "%%QRVPrintTime: 22:30");
+  std::u16string wide(note->GetJobCommentW(&context, nullptr, 0), u'#');
+  ASSERT_EQ(note->GetJobCommentW(&context, wide.data(), static_cast<uint32_t>(wide.size())),
+            wide.size());
+  EXPECT_EQ(std::u16string(wide.c_str()), u"%%QRVPrintTime: 22:30");
+  EXPECT_EQ(note->GetJobCommentA(nullptr, nullptr, 0), 0u);
+}
+
+TEST_F(JobComment, NoteOfAUtf8KeyWritesItsValueInUtf8) {
+  // "*QRVSpecialOption" "*ZQUTF8_Version" 3 and the key's "UTF8" parameter.
+  const SoupSlotID special = soup.Intern(u"*QRVSpecialOption");
+  const FakeSetting version(special, soup.Intern(u"*ZQUTF8_Version"));
+  forest.AddChild(special, COptData(&version, kNoSlot, soup.Intern(u"3"), kNoSlot));
+  SetFlags(u"*ZQDept", u"UTF8", false);
+  const std::vector<uint8_t> record =
+      NoteRecord(soup.Intern(u"*ZQDept"), kNoSlot, soup.Intern(u"Caf\u00E9"), 16,
+                 soup.Intern(u"%%Dept: <*ZQDept>"));
+  const auto note = CKeyNoteSetting::Create(&soup, record.data());
+  ASSERT_NE(note, nullptr);
+  std::string line(note->GetJobCommentA(&context, nullptr, 0), '#');
+  ASSERT_FALSE(line.empty());
+  ASSERT_EQ(note->GetJobCommentA(&context, line.data(), static_cast<uint32_t>(line.size())),
+            line.size());
+  EXPECT_EQ(std::string(line.c_str()), "%%Dept: Caf\xC3\xA9");
+}
+
 }  // namespace

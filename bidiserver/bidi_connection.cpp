@@ -61,16 +61,34 @@ void CBiDiConnection::Reset() {
   ResetLocked();
 }
 
-void CBiDiConnection::ResetLocked() { doneMask_ = 0; }
+void CBiDiConnection::ResetLocked() {
+  received_.Clear();
+  keySources_.clear();
+  doneMask_ = 0;
+}
 
 void CBiDiConnection::SetDisconnected() {
   AutoLock hold(lock_);
   state_ = kNotConnected;
 }
 
-void CBiDiConnection::Merge(uint32_t bits) {
+void CBiDiConnection::Merge(const KVCache& settings, uint32_t bits) {
   AutoLock hold(lock_);
+  for (const auto& [key, entry] : settings) {
+    if (!key.IsNone() && entry.setting) keySources_[key] |= bits;
+  }
+  received_.Merge(settings, false);
   doneMask_ |= bits;
+}
+
+void CBiDiConnection::Collect(uint32_t mask, KVCache& out) {
+  AutoLock hold(lock_);
+  for (const auto& [key, entry] : received_) {
+    auto sources = keySources_.find(key);
+    if (sources != keySources_.end() && (sources->second & mask) != 0) {
+      out.Put(entry.setting.get(), false);
+    }
+  }
 }
 
 uint32_t CBiDiConnection::DoneMask() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,8 @@
 #include "common/auto_mutex.h"
 #include "platform/event.h"
 #include "platform/thread.h"
+#include "settings/kv_cache.h"
+#include "settings/soup_slot_id.h"
 
 class CBiDiConnection {
  public:
@@ -44,8 +47,11 @@ class CBiDiConnection {
   void Reset();
   // Called by Disconnect: back to not connected after a connect or a failed one.
   void SetDisconnected();
-  // Merges what an operation converted and marks its bits done.
-  void Merge(uint32_t bits);
+  // Takes in the settings that the operations of `bits` converted (each replaces the one
+  // of its key), remembers which operations supplied each key, and marks `bits` done.
+  void Merge(const KVCache& settings, uint32_t bits);
+  // Puts into `out` every received setting that an operation of `mask` supplied.
+  void Collect(uint32_t mask, KVCache& out);
   uint32_t DoneMask();
 
   // Queues `mask` without waiting, unless it is 0 or shares a bit with what is done.
@@ -80,7 +86,9 @@ class CBiDiConnection {
   AutoMutex lock_;
   ZQConnectionBlock block_{};
   State state_ = kNotConnected;
+  KVCache received_;
   uint32_t doneMask_ = 0;
+  std::map<SoupSlotID, uint32_t> keySources_;
   std::vector<std::shared_ptr<CBiDiOperation>> queue_;
   std::unique_ptr<platform::Thread> worker_;
   std::u16string settingsPath_;

@@ -106,7 +106,7 @@ int CBiDiServer::Connect(CBiDiConnection& connection) {
 int CBiDiServer::Disconnect(CBiDiConnection* connection) {
   if (connection == nullptr) return 0;
   const CBiDiConnection::State state = connection->state();
-  if (state == CBiDiConnection::kConnected) {
+  if (state == CBiDiConnection::kConnected && entryPoints_) {
     entryPoints_->Disconnect(&libraryContext_, connection->block());
   }
   connection->DrainQueue();

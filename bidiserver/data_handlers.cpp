@@ -5,6 +5,7 @@
 #include "bidiserver/bidi_connection.h"
 #include "bidiserver/bidi_server.h"
 #include "bidiserver/settings_exchange.h"
+#include "settings/kv_cache.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void CopyBounded(char16_t (&field)[N], std::u16string_view text) {
 
 int ConnectHandler(CBiDiServer& server, CBiDiConnection& connection) {
   if (connection.state() != CBiDiConnection::kConnected && !server.Connect(connection)) return 0;
-  connection.Merge(BiDiOpConnect);
+  connection.Merge(KVCache(), BiDiOpConnect);
   return 1;
 }
 

@@ -2,10 +2,10 @@
 // of a controller list become settings of the connection's driver, and where a connection's
 // settings become the text a client receives.
 //
-// Not yet wired to the driver's settings engine: a conversion walks every item (reading its
-// fixed fields bounded) and yields no setting, so merging adds nothing but the operation
-// bits, and the settings text of every mask is empty. Wiring the engine in changes this
-// file and its source only.
+// Not yet wired to the driver's settings (the settings manager that acquires them by PPD
+// path comes later): a conversion yields no setting, and no soup is at hand to write
+// settings as text, so the settings text of every mask is empty. Wiring the manager in
+// changes this file and its source only.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,9 @@
 #include <string>
 
 #include "bidiserver/zqapi.h"
+#include "settings/kv_cache.h"
 
+class CBaseSoup;
 class CBiDiConnection;
 
 // The keyword an item names: "*" followed by its key without spaces, read within the key's
@@ -40,9 +42,13 @@ class SettingsExchange {
 
  private:
   CBiDiConnection& connection_;
+  KVCache pending_;
 };
 
-// Waits for the operations of `mask` (queueing them when needed) and returns the settings
-// they supplied as one text of NUL-terminated name/value lists closed by a NUL, or nothing
-// when they supplied none.
+// The settings text of `settings`: every setting's text pairs in key order, then one NUL.
+// Nothing when no setting has text (or there is no soup).
+std::optional<std::u16string> WriteSettingsText(const KVCache& settings, CBaseSoup* soup);
+
+// Waits for the operations of `mask` (queueing them when needed) and returns the text of
+// the settings they supplied, or nothing when they supplied none.
 std::optional<std::u16string> SettingsText(CBiDiConnection& connection, uint32_t mask);

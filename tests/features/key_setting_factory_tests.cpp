@@ -88,35 +88,54 @@ TEST(CreateKeySetting, SpecialKeysMakeTheirClass) {
   }
 }
 
-TEST(CreateKeySetting, RecordsTooShortForTheirKindAreRefused) {
+TEST(CreateKeySetting, RecordsAreNeverReadPastTheirStatedSize) {
   Soup soup;
   const SoupSlotID key = soup.Intern(u"*Key");
-  struct Case {
-    std::vector<uint8_t> record;
-    int32_t statedSize;
+  const SoupSlotID scale = soup.Intern(u"*ZQScale");
+  const SoupSlotID profile = soup.Intern(u"*~ZQOutProfile");
+  // Each record with the bytes its class reads (a range leaves its fifth number alone).
+  const std::pair<std::vector<uint8_t>, size_t> records[] = {
+      {OptionRecord(key, kNoSlot, {{key, key, key, key}, {key, key, key, key}}, {key, key}), 36},
+      {RangeRecord(key, kNoSlot, 0, 1, 0), 46},
+      {RangeRecord(scale, kNoSlot, 0, 1, 0), 46},
+      {NoteRecord(key, kNoSlot, kNoSlot, 8), 18},
+      {NoteRecord(profile, kNoSlot, kNoSlot, 8), 18},
+      {SoupRecord(key, 8), 12},
   };
-  // Each record states one byte fewer than its fields need.
-  std::vector<uint8_t> options =
-      OptionRecord(key, kNoSlot, {{key, key, key, key}, {key, key, key, key}}, {key});
-  const Case cases[] = {
-      {options, static_cast<int32_t>(options.size()) - 1},
-      {RangeRecord(key, kNoSlot, 0, 1, 0), 45},
-      {NoteRecord(key, kNoSlot, kNoSlot, 8), 17},
-      {SoupRecord(key, 8), 11},
-      {RecordBuilder(0, key).Bytes(), 4},
-  };
-  for (const Case& c : cases) {
-    std::vector<uint8_t> record = c.record;
-    record[2] = static_cast<uint8_t>(c.statedSize);
-    EXPECT_EQ(CreateKeySetting(&soup, record.data()), nullptr) << "kind " << int(record[0]);
+  for (const auto& [full, needed] : records) {
+    const auto made = CreateKeySetting(&soup, full.data());
+    ASSERT_NE(made, nullptr) << "kind " << int(full[0]);
+    const auto* base = dynamic_cast<const CKeyBaseSetting*>(made.get());
+    ASSERT_NE(base, nullptr);
+    // Every shorter record, held in exactly as many bytes as it states: refused, and
+    // nothing read beyond it (the sanitizer build checks).
+    for (size_t size = 4; size < needed; ++size) {
+      std::vector<uint8_t> cut(full.begin(), full.begin() + static_cast<ptrdiff_t>(size));
+      cut[2] = static_cast<uint8_t>(size);
+      cut[3] = 0;
+      EXPECT_EQ(CreateKeySetting(&soup, cut.data()), nullptr)
+          << "kind " << int(full[0]) << ", " << size << " bytes";
+      OptionList options;
+      SlotList ids;
+      if (full[0] == 0) {
+        EXPECT_EQ(base->CompileOptions(cut.data(), &options), 0);
+        EXPECT_EQ(base->CompileValueList(cut.data(), &ids), 0);
+      }
+    }
+    std::vector<uint8_t> exact(full.begin(), full.begin() + static_cast<ptrdiff_t>(needed));
+    exact[2] = static_cast<uint8_t>(needed);
+    EXPECT_NE(CreateKeySetting(&soup, exact.data()), nullptr) << "kind " << int(full[0]);
   }
-  // A record too short for its key is not read past its stated size.
-  std::vector<uint8_t> stub = {0, 0, 4, 0};
-  EXPECT_EQ(CreateKeySetting(&soup, stub.data()), nullptr);
   // A negative option count reads as none.
   RecordBuilder negative(0, key);
   negative.Slots({kNoSlot, kNoSlot, kNoSlot}).Int16(-5).Int16(-5);
-  EXPECT_NE(CreateKeySetting(&soup, negative.Bytes().data()), nullptr);
+  const std::vector<uint8_t> bytes = negative.Bytes();
+  const auto option = CreateKeySetting(&soup, bytes.data());
+  ASSERT_NE(option, nullptr);
+  OptionList options;
+  EXPECT_EQ(
+      static_cast<const CKeyBaseSetting*>(option.get())->CompileOptions(bytes.data(), &options), 1);
+  EXPECT_TRUE(options.empty());
 }
 
 }  // namespace

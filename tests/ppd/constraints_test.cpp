@@ -16,6 +16,7 @@
 #include "ppd/constraints_context.h"
 #include "ppd/constraints_normalise.h"
 #include "ppd/constraints_section.h"
+#include "ppd/file_io_plugin.h"
 #include "ppd/ppd_settings.h"
 #include "settings/cfg_settings.h"
 #include "settings/forests.h"
@@ -556,5 +557,53 @@ TEST_P(ConstraintCorpus, SectionsDecode) {
 
 INSTANTIATE_TEST_SUITE_P(Files, ConstraintCorpus, testing::ValuesIn(CorpusFiles()), TestName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ConstraintCorpus);
+
+}  // namespace
+
+namespace {
+
+// The same statements through the real compile of the settings: default settings and
+// options made by the feature-setting factory from the compiled records.
+TEST(ConstraintPipeline, CompiledSettingsStoreTheSections) {
+  struct Case {
+    std::string statements;
+    Records section11, section12;
+  };
+  const std::vector<Case> cases = {
+      {"*UIConstraints: *Duplex DuplexNoTumble *MediaType Transparency\n",
+       {{{"*Duplex", "DuplexNoTumble"}, {{"*MediaType", "Transparency"}}}},
+       {{{"*Duplex", "DuplexNoTumble"}, {{"*MediaType", "Transparency"}}}}},
+      {"*UIConstraints: *InputSlot *Duplex DuplexNoTumble\n",
+       {{{"*InputSlot", "Lower"}, {{"*Duplex", "DuplexNoTumble"}}},
+        {{"*InputSlot", "Manual"}, {{"*Duplex", "DuplexNoTumble"}}}},
+       {{{"*InputSlot", "Lower"}, {{"*Duplex", "DuplexNoTumble"}}},
+        {{"*InputSlot", "Manual"}, {{"*Duplex", "DuplexNoTumble"}}}}},
+      {"*UIConstraints: *Duplex DuplexNoTumble *InputSlot\n", {}, {}},
+      {"*UIConstraints: *PageSize Letter *MediaType Transparency\n",
+       {{{"*PageSize", "Letter"}, {{"*MediaType", "Transparency"}}}},
+       {{{"*ZQPrintSize", "Letter"}, {{"*MediaType", "Transparency"}}}}},
+      {"*UIConstraints: *ZQPrintSize A3 *MediaType Transparency\n",
+       {{{"*PageSize", "A3"}, {{"*MediaType", "Transparency"}}}},
+       {{{"*ZQPrintSize", "A3"}, {{"*MediaType", "Transparency"}}}}},
+      {"", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statements);
+    ppd_test::ScratchDir dir;
+    const std::string ppd = dir.Write("test.ppd", kFeatures + c.statements);
+    PPDParser::CFileIOPlugIn ppdPlugIn;
+    const std::u16string cachePath = U(dir.Path("test.PBJ"));
+    PPDParser::CFileIOPlugIn cachePlugIn(cachePath);
+    CfgSettings settings(U(ppd), &ppdPlugIn, &cachePlugIn, nullptr, nullptr, cachePath);
+    ASSERT_EQ(settings.Compile(), 1);
+    const auto section = [&](size_t index) {
+      const CfgSection& stored = settings.sections[index];
+      return stored.IsPresent() ? Bytes(stored.block.get(), stored.block.get() + stored.size)
+                                : Bytes();
+    };
+    EXPECT_EQ(Decode(section(11), settings.soup), c.section11);
+    EXPECT_EQ(Decode(section(12), settings.soup), c.section12);
+  }
+}
 
 }  // namespace

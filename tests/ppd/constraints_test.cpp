@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -502,68 +504,36 @@ TEST(ConstraintNormalise, ExpandKeepsOnlyRealOptions) {
       (Records{{{"*A", "a1"}, {{"*B", "b1"}, {"*B", "b3"}, {"*A", "a2"}}}, {{"*A", "a2"}, {}}}));
 }
 
-std::vector<std::filesystem::path> CorpusFiles() {
-  std::vector<std::filesystem::path> files;
-  std::error_code error;
-  for (const auto& item : std::filesystem::directory_iterator(CORPUS_DIR, error)) {
-    if (item.path().extension() == ".ppd") files.push_back(item.path());
+// The settings of one PPD file, compiled; the cache file would go to a scratch directory.
+class CompiledSettings {
+ public:
+  explicit CompiledSettings(const std::string& ppd)
+      : cachePath_(U(dir_.Path("test.PBJ"))),
+        cachePlugIn_(cachePath_),
+        settings_(U(ppd), &ppdPlugIn_, &cachePlugIn_, nullptr, nullptr, cachePath_) {}
+
+  int Compile() { return settings_.Compile(); }
+  std::optional<Records> Decoded(size_t index) const {
+    const CfgSection& section = settings_.sections[index];
+    if (!section.IsPresent()) return std::nullopt;
+    return Decode(Bytes(section.block.get(), section.block.get() + section.size), settings_.soup);
   }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-class ConstraintCorpus : public testing::TestWithParam<std::filesystem::path> {};
-
-std::string TestName(const testing::TestParamInfo<std::filesystem::path>& info) {
-  std::string name = info.param.stem().string();
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  // Whether the key of `pair` has its option.
+  bool Defines(const Pair& pair) const {
+    return settings_.keys.FindChild(Find(settings_.soup, pair.first),
+                                    Find(settings_.soup, pair.second)) != nullptr;
   }
-  return name;
-}
 
-// Both sections decode, hold the same constraints under their own page-size keyword, and
-// name only options the PPD defines; a PPD with constraint statements keeps some.
-TEST_P(ConstraintCorpus, SectionsDecode) {
-  CPPDSettings parser;
-  ASSERT_EQ(parser.LoadSource(U(GetParam().string())), 1);
-  ASSERT_EQ(parser.Group(), 1);
-  Features features(parser);
-  const ConstraintContext context(features.soup, features.cache, features.keys, InternForSection);
-  ConstraintForest forest;
-  ASSERT_EQ(CompileConstraints(context, parser, forest), 1);
-  const Bytes section11 =
-      BuildSection(features.soup, features.keys, forest, ZQ_PROP_ZQPRINTSIZE, ZQ_PROP_PAGESIZE);
-  const Bytes section12 =
-      BuildSection(features.soup, features.keys, forest, ZQ_PROP_PAGESIZE, ZQ_PROP_ZQPRINTSIZE);
-  const auto records11 = Decode(section11, features.soup);
-  const auto records12 = Decode(section12, features.soup);
-  ASSERT_TRUE(records11 && records12);
-  EXPECT_EQ(section11.size(), section12.size());
-  const auto defined = [&](const Pair& pair) {
-    return features.keys.FindChild(Find(features.soup, pair.first),
-                                   Find(features.soup, pair.second)) != nullptr;
-  };
-  for (const Record& record : *records11) {
-    EXPECT_TRUE(defined(record.node)) << record.node.first << " " << record.node.second;
-    for (const Pair& child : record.children) {
-      EXPECT_TRUE(defined(child)) << child.first << " " << child.second;
-    }
-  }
-  if (parser.uiConstraints && !parser.uiConstraints->valued.empty()) {
-    EXPECT_FALSE(records11->empty());
-  }
-}
+ private:
+  ppd_test::ScratchDir dir_;
+  std::u16string cachePath_;
+  PPDParser::CFileIOPlugIn ppdPlugIn_;
+  PPDParser::CFileIOPlugIn cachePlugIn_;
+  CfgSettings settings_;
+};
 
-INSTANTIATE_TEST_SUITE_P(Files, ConstraintCorpus, testing::ValuesIn(CorpusFiles()), TestName);
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ConstraintCorpus);
-
-}  // namespace
-
-namespace {
-
-// The same statements through the real compile of the settings: default settings and
-// options made by the feature-setting factory from the compiled records.
+// The statements through the real compile of the settings: default settings and options
+// made by the feature-setting factory from the compiled records.
 TEST(ConstraintPipeline, CompiledSettingsStoreTheSections) {
   struct Case {
     std::string statements;
@@ -590,20 +560,58 @@ TEST(ConstraintPipeline, CompiledSettingsStoreTheSections) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statements);
     ppd_test::ScratchDir dir;
-    const std::string ppd = dir.Write("test.ppd", kFeatures + c.statements);
-    PPDParser::CFileIOPlugIn ppdPlugIn;
-    const std::u16string cachePath = U(dir.Path("test.PBJ"));
-    PPDParser::CFileIOPlugIn cachePlugIn(cachePath);
-    CfgSettings settings(U(ppd), &ppdPlugIn, &cachePlugIn, nullptr, nullptr, cachePath);
-    ASSERT_EQ(settings.Compile(), 1);
-    const auto section = [&](size_t index) {
-      const CfgSection& stored = settings.sections[index];
-      return stored.IsPresent() ? Bytes(stored.block.get(), stored.block.get() + stored.size)
-                                : Bytes();
-    };
-    EXPECT_EQ(Decode(section(11), settings.soup), c.section11);
-    EXPECT_EQ(Decode(section(12), settings.soup), c.section12);
+    CompiledSettings compiled(dir.Write("test.ppd", kFeatures + c.statements));
+    ASSERT_EQ(compiled.Compile(), 1);
+    EXPECT_EQ(compiled.Decoded(11), c.section11);
+    EXPECT_EQ(compiled.Decoded(12), c.section12);
   }
 }
+
+std::vector<std::filesystem::path> CorpusFiles() {
+  std::vector<std::filesystem::path> files;
+  std::error_code error;
+  for (const auto& item : std::filesystem::directory_iterator(CORPUS_DIR, error)) {
+    if (item.path().extension() == ".ppd") files.push_back(item.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+class ConstraintCorpus : public testing::TestWithParam<std::filesystem::path> {};
+
+std::string TestName(const testing::TestParamInfo<std::filesystem::path>& info) {
+  std::string name = info.param.stem().string();
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+bool HasConstraintStatements(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return bytes.find("\n*UIConstraints:") != std::string::npos;
+}
+
+// Both sections decode, hold the same constraints under their own page-size keyword, and
+// name only options the PPD defines; a PPD with constraint statements keeps some.
+TEST_P(ConstraintCorpus, SectionsDecode) {
+  CompiledSettings compiled(GetParam().string());
+  ASSERT_EQ(compiled.Compile(), 1);
+  const auto records11 = compiled.Decoded(11);
+  const auto records12 = compiled.Decoded(12);
+  ASSERT_TRUE(records11 && records12);
+  EXPECT_EQ(records11->size(), records12->size());
+  for (const Record& record : *records11) {
+    EXPECT_TRUE(compiled.Defines(record.node)) << record.node.first << " " << record.node.second;
+    for (const Pair& child : record.children) {
+      EXPECT_TRUE(compiled.Defines(child)) << child.first << " " << child.second;
+    }
+  }
+  EXPECT_EQ(records11->empty(), !HasConstraintStatements(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ConstraintCorpus, testing::ValuesIn(CorpusFiles()), TestName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ConstraintCorpus);
 
 }  // namespace

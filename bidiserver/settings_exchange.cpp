@@ -2,8 +2,12 @@
 
 #include "bidiserver/bidi_connection.h"
 #include "features/key_setting.h"
+#include "settings/cfg_settings_manager.h"
+#include "settings/forests.h"
 
 namespace {
+
+constexpr uint32_t kFeatureSections = 7;  // sections 0 to 6 hold the features
 
 template <size_t N>
 std::u16string_view BoundedText(const char16_t (&field)[N]) {
@@ -11,6 +15,24 @@ std::u16string_view BoundedText(const char16_t (&field)[N]) {
   while (length < N && field[length] != 0) ++length;
   return std::u16string_view(field, length);
 }
+
+// The settings of a connection's PPD, held for one scope.
+class AcquiredSettings {
+ public:
+  explicit AcquiredSettings(const std::u16string& ppdPath)
+      : path_(ppdPath), settings_(AcquireSettings(path_.c_str())) {}
+  ~AcquiredSettings() {
+    if (settings_ != nullptr) ReleaseSettings(path_.c_str(), settings_);
+  }
+  AcquiredSettings(const AcquiredSettings&) = delete;
+  AcquiredSettings& operator=(const AcquiredSettings&) = delete;
+
+  CfgSettings* get() const { return settings_; }
+
+ private:
+  const std::u16string path_;
+  CfgSettings* const settings_;
+};
 
 }  // namespace
 
@@ -22,13 +44,47 @@ std::u16string ItemKeyword(const ZQKeyVal& item) {
   return keyword;
 }
 
+std::u16string ItemKey(const ZQKeyVal& item) { return std::u16string(BoundedText(item.key)); }
+
 std::u16string ItemValue(const ZQKeyVal& item) { return std::u16string(BoundedText(item.value)); }
 
-int SettingsExchange::Convert(const ZQObList* /*list*/,
-                              std::span<const int32_t> /*seedProperties*/) {
-  // Until the driver's settings are wired in no keyword has a default setting to take an
-  // item's value, so every item is dropped as one whose keyword the driver does not define.
-  return 0;
+int SettingsExchange::Convert(const ZQObList* list, std::span<const int32_t> seedProperties) {
+  AcquiredSettings settings(connection_.settingsPath());
+  CBaseSoup* soup = settings.get() ? settings.get()->GetSoup() : nullptr;
+  KVCache* defaults = settings.get() ? settings.get()->GetCache() : nullptr;
+  // The options the driver knows, for checking the values the controller reports.
+  KeyOptionForest keys;
+  for (uint32_t section = 0; settings.get() && section < kFeatureSections; ++section) {
+    settings.get()->LoadSection(section, nullptr, &keys);
+  }
+  if (soup == nullptr || defaults == nullptr || list == nullptr) return 0;
+
+  {
+    AutoLock hold(connection_.lock());
+    for (int32_t property : seedProperties) {
+      const SoupSlotID slot = soup->GetPropertySlot(property, true);
+      if (slot.IsNone()) continue;
+      if (const CKeySetting* seed = defaults->Get(slot)) pending_.Put(seed, false);
+    }
+  }
+  AutoLock hold(connection_.lock());
+  pending_.Update(soup);
+  for (ZQObListNode* position = list->HeadPosition(); position != nullptr;) {
+    const auto* item = static_cast<const ZQKeyVal*>(ZQObList::Next(position));
+    if (item == nullptr) continue;
+    const SoupSlotID slot = soup->InternString(ItemKeyword(*item));
+    const CKeySetting* fallback = slot.IsNone() ? nullptr : defaults->Get(slot);
+    if (fallback != nullptr) {
+      std::unique_ptr<CKeySetting> setting = fallback->Clone();
+      const std::u16string key = ItemKey(*item);
+      const std::u16string value = ItemValue(*item);
+      if (setting && setting->SetFromText(soup, &keys, key.c_str(), value.c_str()) != 0) {
+        pending_.Put(setting.get(), false);
+      }
+    }
+    pending_.Update(soup);
+  }
+  return 1;
 }
 
 void SettingsExchange::MergeInto(uint32_t bits) { connection_.Merge(pending_, bits); }
@@ -56,8 +112,9 @@ std::optional<std::u16string> SettingsText(CBiDiConnection& connection, uint32_t
   KVCache selected;
   if (!connection.WaitForSettings(mask)) return std::nullopt;
   connection.Collect(mask, selected);
-  // The driver's soup comes with the driver's settings, acquired by the connection's PPD
-  // path once the manager is wired in; until then there is none.
-  CBaseSoup* soup = nullptr;
+  if (selected.IsEmpty()) return std::nullopt;
+  // The settings' soup names every key and value.
+  AcquiredSettings settings(connection.settingsPath());
+  CBaseSoup* soup = settings.get() ? settings.get()->GetSoup() : nullptr;
   return WriteSettingsText(selected, soup);
 }

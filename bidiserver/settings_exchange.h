@@ -1,11 +1,6 @@
 // The exchange between controller items and driver settings: the one place where the items
-// of a controller list become settings of the connection's driver, and where a connection's
-// settings become the text a client receives.
-//
-// Not yet wired to the driver's settings (the settings manager that acquires them by PPD
-// path comes later): a conversion yields no setting, and no soup is at hand to write
-// settings as text, so the settings text of every mask is empty. Wiring the manager in
-// changes this file and its source only.
+// of a controller list become settings of the connection's driver (the settings of the
+// connection's PPD), and where a connection's settings become the text a client receives.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +17,8 @@ class CBiDiConnection;
 // The keyword an item names: "*" followed by its key without spaces, read within the key's
 // 128 units whether or not the library terminated it.
 std::u16string ItemKeyword(const ZQKeyVal& item);
-// The item's value, read within its 260 units.
+// The item's key and value, each read within its field.
+std::u16string ItemKey(const ZQKeyVal& item);
 std::u16string ItemValue(const ZQKeyVal& item);
 
 // Settings converted from controller lists for one connection, waiting to be merged.
@@ -32,10 +28,10 @@ class SettingsExchange {
   SettingsExchange(const SettingsExchange&) = delete;
   SettingsExchange& operator=(const SettingsExchange&) = delete;
 
-  // Converts the driver defaults of `seedProperties` and then every item of `list` into
-  // pending settings; later ones replace earlier ones of the same keyword, and items for
-  // keywords the driver does not define are dropped. 1 when the driver's settings were
-  // available, else 0.
+  // Puts the driver defaults of `seedProperties`, then every item of `list` that the
+  // driver's default setting for its keyword accepts, into the pending settings; later
+  // ones replace earlier ones of the same keyword, and items for keywords the driver does
+  // not define are dropped. 1 when the driver's settings were available, else 0.
   int Convert(const ZQObList* list, std::span<const int32_t> seedProperties = {});
   // Merges the pending settings into the connection under `bits`, which become done.
   void MergeInto(uint32_t bits);

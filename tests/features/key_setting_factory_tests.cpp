@@ -18,7 +18,9 @@ namespace {
 using Soup = CStrSoupTmplt<LessSensitive>;
 
 const std::type_info& ClassOf(const std::unique_ptr<CKeySetting>& setting) {
-  return setting ? typeid(*setting) : typeid(void);
+  if (!setting) return typeid(void);
+  const CKeySetting& made = *setting;
+  return typeid(made);
 }
 
 TEST(CreateKeySetting, GenericKindsByRecordKind) {

@@ -11,6 +11,7 @@ constexpr ppdtool::Command kCommands[] = {
     {"compile", "load or compile the settings of PPDs and write their cache files",
      ppdtool::RunCompile},
     {"dump", "print the compiled settings of a PPD", ppdtool::RunDump},
+    {"emit", "print the PostScript of a job with chosen settings", ppdtool::RunEmit},
 };
 
 void PrintUsage(std::FILE* out) {

@@ -1,6 +1,8 @@
 #include "features/feature_code.h"
 
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 
 #include "common/postscript_chars.h"
@@ -179,26 +181,38 @@ uint32_t Build(const Char* key, const Char* value, const Char* templ, Char* buff
   return Wrap<Char>(key, value, code ? code->c_str() : templ, buffer, size);
 }
 
+// The shared routines report a failed allocation as 0, never as an exception.
+template <typename Routine>
+uint32_t ZeroOnFailure(Routine routine) {
+  try {
+    return routine();
+  } catch (const std::bad_alloc&) {
+    return 0;
+  } catch (const std::length_error&) {
+    return 0;
+  }
+}
+
 }  // namespace
 
 uint32_t WrapFeatureCode(const char* key, const char* option, const char* code, char* buffer,
                          uint32_t size) {
-  return Wrap(key, option, code, buffer, size);
+  return ZeroOnFailure([&] { return Wrap(key, option, code, buffer, size); });
 }
 
 uint32_t WrapFeatureCode(const char16_t* key, const char16_t* option, const char16_t* code,
                          char16_t* buffer, uint32_t size) {
-  return Wrap(key, option, code, buffer, size);
+  return ZeroOnFailure([&] { return Wrap(key, option, code, buffer, size); });
 }
 
 uint32_t SubstitutePlaceholder(const char* name, const char* value, const char* templ, char* buffer,
                                uint32_t size, bool escape) {
-  return Substitute(name, value, templ, buffer, size, escape);
+  return ZeroOnFailure([&] { return Substitute(name, value, templ, buffer, size, escape); });
 }
 
 uint32_t SubstitutePlaceholder(const char16_t* name, const char16_t* value, const char16_t* templ,
                                char16_t* buffer, uint32_t size, bool escape) {
-  return Substitute(name, value, templ, buffer, size, escape);
+  return ZeroOnFailure([&] { return Substitute(name, value, templ, buffer, size, escape); });
 }
 
 uint32_t EscapePSString(const char* bytes, size_t count, char* buffer, uint32_t size) {
@@ -211,20 +225,28 @@ uint32_t EscapePSString(const char* bytes, size_t count, char16_t* buffer, uint3
 
 uint32_t BuildFeatureCode(const char* key, const char* value, const char* templ, char* buffer,
                           uint32_t size, bool skip) {
-  return Build(key, value, templ, buffer, size, skip);
+  return ZeroOnFailure([&] { return Build(key, value, templ, buffer, size, skip); });
 }
 
 uint32_t BuildFeatureCode(const char16_t* key, const char16_t* value, const char16_t* templ,
                           char16_t* buffer, uint32_t size, bool skip) {
-  return Build(key, value, templ, buffer, size, skip);
+  return ZeroOnFailure([&] { return Build(key, value, templ, buffer, size, skip); });
 }
 
 std::optional<std::string> SubstituteToString(const char* name, const char* value,
                                               const char* templ, bool escape) {
-  return SubstituteText(name, value, templ, escape);
+  try {
+    return SubstituteText(name, value, templ, escape);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
 }
 
 std::optional<std::u16string> SubstituteToString(const char16_t* name, const char16_t* value,
                                                  const char16_t* templ, bool escape) {
-  return SubstituteText(name, value, templ, escape);
+  try {
+    return SubstituteText(name, value, templ, escape);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
 }

@@ -132,7 +132,7 @@ uint32_t CKeyRangeSetting::SetBinary(CBaseSoup*, const uint8_t* buffer, uint32_t
   return 8;
 }
 
-std::optional<std::u16string> CKeyRangeSetting::ValueText(CBaseSoup*) const {
+std::optional<std::u16string> CKeyRangeSetting::ValueText() const {
   const double shown = value_ / Factor();
   double whole = 0;
   const bool fractional = std::modf(shown, &whole) != 0;
@@ -144,7 +144,7 @@ std::optional<std::u16string> CKeyRangeSetting::ValueText(CBaseSoup*) const {
 
 uint32_t CKeyRangeSetting::GetText(CBaseSoup* soup, char16_t* buffer, uint32_t size) const {
   if (!soup) return 0;
-  const std::optional<std::u16string> number = ValueText(soup);
+  const std::optional<std::u16string> number = ValueText();
   if (!number) return 0;
   return WriteTextPair(SoupText(soup, keyId_), *number, buffer, size);
 }
@@ -182,7 +182,7 @@ uint32_t CKeyRangeSetting::FeatureCode(FeatureContext* context, Char* buffer, ui
     return 0;
   }
 
-  const std::optional<std::u16string> valueText = ValueText(soup);
+  const std::optional<std::u16string> valueText = ValueText();
   if (!valueText) return 0;
   const char16_t* templ = GetCodeTemplate(context);
   const auto keyOut = OutputTextAs<Char>(key, context->codePage);
@@ -239,7 +239,7 @@ uint32_t CKeyScaleRange::FeatureCode(FeatureContext* context, Char* buffer, uint
 
   const std::optional<std::string> scale =
       FormatFixed(Value() / Factor() / 100, UnitAt(UnitIndex()).decimals + 2, kMaxNumberLength);
-  const std::optional<std::u16string> valueText = ValueText(soup);
+  const std::optional<std::u16string> valueText = ValueText();
   if (!scale || !valueText) return 0;
 
   const uint32_t page = context->codePage;

@@ -73,7 +73,7 @@ class CKeyRangeSetting : public CKeyBaseSetting {
  protected:
   double Factor() const { return UnitFactor(unitIndex_); }
   // The value part of the text pair, or none.
-  std::optional<std::u16string> ValueText(CBaseSoup* soup) const;
+  std::optional<std::u16string> ValueText() const;
 
  private:
   template <typename Char>

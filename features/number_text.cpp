@@ -1,5 +1,6 @@
 #include "features/number_text.h"
 
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 
@@ -20,6 +21,17 @@ std::string NumberChars(std::u16string_view text) {
   return chars;
 }
 
+// A number too large or too small for a double: the largest one of its sign, or 0 for one
+// whose exponent is negative, as strtod saturates them (without the infinity).
+double OutOfRange(std::string_view number) {
+  const size_t exponent = number.find_first_of("eE");
+  if (exponent != std::string_view::npos && exponent + 1 < number.size() &&
+      number[exponent + 1] == '-') {
+    return 0;
+  }
+  return number.starts_with('-') ? -DBL_MAX : DBL_MAX;
+}
+
 }  // namespace
 
 double ParseDecimal(std::u16string_view text) {
@@ -28,6 +40,7 @@ double ParseDecimal(std::u16string_view text) {
   if (!chars.empty() && chars[0] == '+') ++first;
   double value = 0;
   const auto [end, error] = std::from_chars(first, chars.data() + chars.size(), value);
+  if (error == std::errc::result_out_of_range) return OutOfRange(std::string_view(first, end));
   if (error != std::errc() || !std::isfinite(value)) return 0;
   return value;
 }

@@ -8,7 +8,8 @@
 #include <string_view>
 
 // The decimal number at the start of `text` after blanks, as strtod reads it in the "C"
-// locale; 0 when the text does not begin with a finite number.
+// locale; 0 when the text does not begin with a number (infinities and NaN included), the
+// largest double of its sign for a number too large.
 double ParseDecimal(std::u16string_view text);
 
 // The decimal integer at the start of `text` after blanks (an optional sign, then digits),

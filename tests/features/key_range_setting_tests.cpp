@@ -55,9 +55,21 @@ TEST_F(RangeTest, TextShowsWholeNumbersWithoutDecimals) {
     const char16_t* shown;
   };
   const Case cases[] = {
-      {u"5", u"5"},  {u"5.25", u"5.250000"}, {u"0", u"0"},    {u"  7.5", u"7.500000"},
-      {u"+8", u"8"}, {u"1e2", u"100"},       {u"3abc", u"3"}, {u"abc", u"0"},
-      {u"", u"0"},   {u"nan", u"0"},         {u"inf", u"0"},  {u"-0.5", u"-0.500000"},
+      {u"5", u"5"},
+      {u"5.25", u"5.250000"},
+      {u"0", u"0"},
+      {u"  7.5", u"7.500000"},
+      {u"+8", u"8"},
+      {u"1e2", u"100"},
+      {u"3abc", u"3"},
+      {u"abc", u"0"},
+      {u"", u"0"},
+      {u"nan", u"0"},
+      {u"1e400", u"1000"},
+      {u"-1e400", u"-1000"},
+      {u"1e-400", u"0"},
+      {u"inf", u"0"},
+      {u"-0.5", u"-0.500000"},
   };
   const auto range = MakeRange(u"*Points", kNoSlot, -1000, 1000, 0);
   for (const Case& c : cases) {

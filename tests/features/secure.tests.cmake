@@ -26,3 +26,9 @@ bidi_test(features_watermark_locale_tests
 if(TARGET common_test_locale)
   add_dependencies(features_watermark_locale_tests common_test_locale)
 endif()
+
+# ppdtool emit, run as a program over a PPD written for the tests.
+bidi_test(features_secure_emit_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/secure_features_emit_tests.cpp)
+target_compile_definitions(features_secure_emit_tests PRIVATE PPDTOOL_PATH="$<TARGET_FILE:ppdtool>")
+add_dependencies(features_secure_emit_tests ppdtool)

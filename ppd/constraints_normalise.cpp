@@ -1,8 +1,7 @@
 #include "ppd/constraints_normalise.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
+#include <vector>
 
 #include "ppd/constraints_context.h"
 #include "settings/forests.h"
@@ -28,17 +27,24 @@ void Link(ConstraintForest& forest, const SoupSlotPair& node, const SoupSlotPair
 void Collapse(const ConstraintContext& context, const ConstraintForest& source,
               ConstraintForest& destination) {
   destination.Clear();
+  std::vector<SoupSlotPair> named;
   for (const auto& [node, entry] : source) {
     if (!HasChildren(entry)) continue;
-    std::map<SoupSlotID, std::set<SoupSlotID>> named;
-    for (const COptConstraints& child : *entry.children) named[child.first].insert(child.second);
-    for (const auto& [key, options] : named) {
-      if (!context.HasOptionList(key)) continue;
-      if (options.size() < context.OptionCount(key)) {
-        for (const SoupSlotID option : options) Link(destination, node, {key, option});
-      } else {
-        Link(destination, node, {key, kEveryOption});
+    named.assign(entry.children->begin(), entry.children->end());
+    std::sort(named.begin(), named.end());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    for (auto group = named.begin(); group != named.end();) {
+      const SoupSlotID key = group->first;
+      const auto end = std::find_if(
+          group, named.end(), [key](const SoupSlotPair& child) { return child.first != key; });
+      if (context.HasOptionList(key)) {
+        if (static_cast<size_t>(end - group) < context.OptionCount(key)) {
+          for (auto child = group; child != end; ++child) Link(destination, node, *child);
+        } else {
+          Link(destination, node, {key, kEveryOption});
+        }
       }
+      group = end;
     }
   }
 }

@@ -10,6 +10,7 @@ namespace PPDParser {
 
 namespace {
 
+// The option of a child that stands for every option of its key.
 constexpr SoupSlotID kEveryOption;
 
 bool HasChildren(const ConstraintForest::Node& node) {

@@ -29,7 +29,9 @@ std::string Shown(const json& text) {
 std::string Number(const json& value) { return value.dump(); }
 
 void PrintFeature(const json& feature, std::ostream& out) {
-  out << "  [" << feature["section"] << "] " << feature["kind"].dump() << ' '
+  const json& kind = feature["kind"];
+  out << "  [" << feature["section"] << "] "
+      << (kind.is_string() ? kind.get<std::string>() : kind.dump()) << ' '
       << Shown(feature["keyword"]) << ' ' << Shown(feature["translation"]);
   if (feature.contains("min")) {
     out << " min " << Number(feature["min"]) << " max " << Number(feature["max"]) << " default "

@@ -6,7 +6,8 @@
 #include <string_view>
 
 #include "common/postscript_chars.h"
-#include "common/str_convert.h"
+#include "features/output_text.h"
+#include "platform/codepage.h"
 
 namespace {
 
@@ -60,10 +61,7 @@ uint32_t Wrap(const Char* key, const Char* option, const Char* code, Char* buffe
 std::string BytesToEscape(View<char> value) { return std::string(value); }
 
 std::string BytesToEscape(View<char16_t> value) {
-  StrUtil<char, char16_t> narrow(platform::kCodePageThreadAnsi);
-  const std::u16string text(value);
-  if (narrow.Convert(text.c_str(), 0, true) == 0) return {};
-  return narrow.result();
+  return OutputText(value, platform::kCodePageThreadAnsi, char()).value_or(std::string());
 }
 
 size_t EscapedSize(std::string_view bytes) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "common/str_convert.h"
 #include "common/str_format.h"
 #include "features/feature_code.h"
 #include "features/feature_context.h"
@@ -43,9 +42,7 @@ std::basic_string<Char> FromAscii(std::u16string_view ascii) {
 std::string CipherBytes(const std::string& valueOut, const std::u16string&) { return valueOut; }
 
 std::string CipherBytes(const std::u16string&, const std::u16string& value) {
-  StrUtil<char, char16_t> narrow(platform::kCodePageThreadAnsi);
-  if (narrow.Convert(value.c_str(), 0, true) == 0) return {};
-  return narrow.result();
+  return OutputText(value, platform::kCodePageThreadAnsi, char()).value_or(std::string());
 }
 
 // A PostScript number: an optional sign, digits with at most one point, an optional

@@ -269,8 +269,8 @@ uint32_t CKeyScaleRange::GetFeatureCodeA(FeatureContext* context, char* buffer,
 
 namespace {
 
-// Room the copies block is given: its longest text and NUL, with the count's sign and ten
-// digits.
+// The fixed room callers give the copies block; its longest form (an 11-character count)
+// takes 66 units of it.
 constexpr uint32_t kCopiesBlockSize = 81;
 
 }  // namespace

@@ -12,12 +12,13 @@ namespace {
 
 using nlohmann::json;
 
+// A list of [KEY, VALUE] pairs of strings; anything else makes the description malformed.
 ItemList ReadItems(const json& list) {
+  if (!list.is_array()) throw std::runtime_error("a list of items is not an array");
   ItemList items;
-  if (!list.is_array()) return items;
   for (const json& pair : list) {
     if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
-      continue;
+      throw std::runtime_error("an item is not a [KEY, VALUE] pair of strings");
     }
     items.emplace_back(platform::Utf8ToWide(pair[0].get<std::string>()),
                        platform::Utf8ToWide(pair[1].get<std::string>()));

@@ -141,9 +141,10 @@ TEST(BadInput, KeysAndValuesWithoutTerminatorAreReadWithinTheirFields) {
   const std::string key(200, 'K');    // more than the key's 128 units: no NUL inside them
   const std::string value(300, 'V');  // more than the value's 260 units
   nlohmann::json description = ServerHarness::DefaultDescription();
-  description["controllers"]["ctl"]["features"] = {{key, value}, {"Media Type", "Plain"}};
-  description["controllers"]["ctl"]["installables"] = {{std::string(128, 'I'), "x"}};
-  description["controllers"]["ctl"]["attributes"] = {{"vp", {{{key, value}}, {{key, value}}}}};
+  description["controllers"]["ctl"]["features"] = Items({{key, value}, {"Media Type", "Plain"}});
+  description["controllers"]["ctl"]["installables"] = Items({{std::string(128, 'I'), "x"}});
+  description["controllers"]["ctl"]["attributes"] = {
+      {"vp", nlohmann::json::array({Items({{key, value}}), Items({{key, value}})})}};
   ServerHarness harness(description);
   ASSERT_TRUE(harness.Start());
   auto client = harness.Connect();

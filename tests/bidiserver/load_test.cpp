@@ -10,7 +10,7 @@ TEST(Load, TwentyClientsWithTenConnectionsEach) {
   constexpr int kClients = 20;
   constexpr int kConnections = 10;
   nlohmann::json description = ServerHarness::DefaultDescription();
-  description["controllers"]["ctl"]["features"] = {{"Duplex", "None"}};
+  description["controllers"]["ctl"]["features"] = Items({{"Duplex", "None"}});
   description["discovery"] = {{"text", "p"}};
   ServerHarness harness(description);
   ASSERT_TRUE(harness.Start());

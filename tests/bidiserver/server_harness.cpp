@@ -21,6 +21,12 @@
 
 namespace fs = std::filesystem;
 
+nlohmann::json Items(std::initializer_list<std::pair<std::string, std::string>> items) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& [key, value] : items) list.push_back(nlohmann::json::array({key, value}));
+  return list;
+}
+
 bidi::rpc::Text T(const std::string& text) {
   bidi::rpc::Text result;
   result.__set_value(text);

@@ -20,6 +20,9 @@ namespace apache::thrift::transport {
 class TTransport;
 }
 
+// A list of controller items as the description writes it: [[KEY, VALUE], ...].
+nlohmann::json Items(std::initializer_list<std::pair<std::string, std::string>> items);
+
 // A wide string for the procedures, or a null one.
 bidi::rpc::Text T(const std::string& text);
 bidi::rpc::Text Null();

@@ -46,11 +46,15 @@ TEST(SimConfig, MalformedDescriptionsGiveNoController) {
   EXPECT_FALSE(error.empty());
 }
 
-TEST(SimConfig, ItemsThatAreNotPairsAreSkipped) {
-  const zqsim::Config config = zqsim::ParseConfig(
-      R"({"controllers": {"a": {"features": [["K"], ["K", 1], "x", ["K", "V", "W"], ["A", "B"]]}}})",
-      nullptr);
-  EXPECT_EQ(config.controllers.at(u"a").features, (zqsim::ItemList{{u"A", u"B"}}));
+TEST(SimConfig, ItemsMustBeListsOfPairs) {
+  for (const char* items :
+       {R"([["K"]])", R"([["K", 1]])", R"(["x"])", R"([["K", "V", "W"]])", R"({"K": "V"})"}) {
+    std::string error;
+    const zqsim::Config config = zqsim::ParseConfig(
+        std::string(R"({"controllers": {"a": {"features": )") + items + "}}}", &error);
+    EXPECT_TRUE(config.controllers.empty()) << items;
+    EXPECT_FALSE(error.empty()) << items;
+  }
 }
 
 TEST(SimConfig, RelativePathsFollowTheDescription) {

@@ -1,4 +1,5 @@
-// Server round trips: BiDiGetSettings on a connection whose data is loaded, beside a bare
+// Server round trips: BiDiGetSettings on a connection whose configuration is loaded (five
+// settings of the sample PPD), beside a bare
 // Unix-socket round trip of the same request and reply sizes; and calls per second with 20
 // concurrent clients.
 #include <benchmark/benchmark.h>
@@ -55,6 +56,7 @@ class BenchServer {
   }
   const std::string& endpoint() const { return endpoint_; }
   const std::string& directory() const { return directory_; }
+  const std::string& ppd() const { return ppd_; }
 
   ~BenchServer() {
     {
@@ -74,8 +76,12 @@ class BenchServer {
     fs::permissions(directory_, fs::perms::owner_all, fs::perm_options::replace);
     const std::string library = directory_ + "/zqbench.so";
     fs::copy_file(ZQSIM_LIBRARY, library);
-    std::ofstream(directory_ + "/controller.json")
-        << R"({"controllers": {"ctl": {"features": [["Duplex", "None"]]}}})";
+    ppd_ = directory_ + "/printer.ppd";
+    fs::copy_file(SAMPLE_PPD, ppd_);
+    std::ofstream(directory_ + "/controller.json") << R"({"controllers": {"ctl": {
+        "features": [["Media Type", "Recycled"], ["Duplex", "DuplexNoTumble"],
+                     ["Resolution", "1200dpi"]],
+        "installables": [["OptionTray3", "True"], ["InstalledMemory", "1024MB"]]}}})";
     ::setenv("BIDI_RUNTIME_DIR", directory_.c_str(), 1);
     ::setenv("ZQSIM_CONFIG", (directory_ + "/controller.json").c_str(), 1);
     ::setenv("BIDI_WATCHDOG_CHECK_MS", "100", 1);
@@ -101,6 +107,7 @@ class BenchServer {
   }
 
   std::string directory_;
+  std::string ppd_;
   std::string endpoint_;
   std::unique_ptr<AutoMutex> mutex_;
   std::unique_ptr<CBiDiShare> record_;
@@ -109,9 +116,10 @@ class BenchServer {
 // A connection whose configuration is loaded, as a driver's is after its first request.
 struct LoadedConnection {
   LoadedConnection() : connection(BenchServer::Get().endpoint()) {
-    handle = connection.client->BiDiOpenConnection(T("/p.ppd"), T("ctl"), T("vp"));
+    handle = connection.client->BiDiOpenConnection(T(BenchServer::Get().ppd()), T("ctl"), T("vp"));
     bidi::rpc::WideText reply;
     connection.client->BiDiGetSettings(reply, handle, 2);
+    if (reply.result != 1) std::abort();  // the configuration must have arrived
   }
   Connection connection;
   int64_t handle = 0;

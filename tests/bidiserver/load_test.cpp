@@ -1,6 +1,7 @@
 // Load: 20 client processes with 10 connections each, all at once, against one server.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -10,21 +11,23 @@ TEST(Load, TwentyClientsWithTenConnectionsEach) {
   constexpr int kClients = 20;
   constexpr int kConnections = 10;
   nlohmann::json description = ServerHarness::DefaultDescription();
-  description["controllers"]["ctl"]["features"] = Items({{"Duplex", "None"}});
+  description["controllers"]["ctl"]["features"] = Items({{"Duplex", "DuplexTumble"}});
   description["discovery"] = {{"text", "p"}};
   ServerHarness harness(description);
   ASSERT_TRUE(harness.Start());
+  const std::string ppd = harness.directory() + "/printer.ppd";
+  std::filesystem::copy_file(SAMPLE_PPD, ppd);
 
   std::string script, expected;
   for (int i = 1; i <= kConnections; ++i) {
-    script += "open /p.ppd ctl vp\n";
+    script += "open " + ppd + " ctl vp\n";
     expected += "h" + std::to_string(i) + "\n";
   }
   for (int i = 1; i <= kConnections; ++i) {
     const std::string h = "h" + std::to_string(i);
     script += "request " + h + " 6\nwait-connected " + h + "\nis-connected " + h + " CTL\n" +
-              "start-get-ppd " + h + " /nonexistent/dir/p.ppd\n";
-    expected += "1\n1\n1\n";
+              "start-get-ppd " + h + " /nonexistent/dir/p.ppd\nget-settings " + h + " 2\n";
+    expected += "1\n1\n1\n*Duplex\tDuplexTumble\n";
   }
   for (int i = 1; i <= kConnections; ++i) script += "close h" + std::to_string(i) + "\n";
 

@@ -5,8 +5,9 @@
 #include <limits>
 
 #include "common/hex.h"
-#include "common/str_convert.h"
 #include "features/number_text.h"
+#include "features/output_text.h"
+#include "platform/codepage.h"
 
 namespace {
 
@@ -66,13 +67,10 @@ bool IsPostScriptName(std::u16string_view name) {
 }
 
 std::optional<std::u16string> HexOfAnsiText(std::u16string_view text) {
-  const std::u16string terminated(text);
-  StrUtil<char, char16_t> narrow(platform::kCodePageThreadAnsi);
-  if (narrow.Convert(terminated.c_str(), 0, true) == 0) return std::nullopt;
-  const std::string_view bytes(narrow.result());
-  if (bytes.empty()) return std::nullopt;
-  std::u16string hex(2 * bytes.size(), u'\0');
-  if (BytesToHex(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), hex.data(),
+  const std::optional<std::string> bytes = OutputText(text, platform::kCodePageThreadAnsi, char());
+  if (!bytes || bytes->empty()) return std::nullopt;
+  std::u16string hex(2 * bytes->size(), u'\0');
+  if (BytesToHex(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), hex.data(),
                  hex.size()) == 0) {
     return std::nullopt;
   }

@@ -2,8 +2,9 @@
 
 #include <string_view>
 
-#include "common/str_convert.h"
 #include "features/feature_code.h"
+#include "features/output_text.h"
+#include "platform/codepage.h"
 
 namespace {
 
@@ -47,9 +48,9 @@ uint32_t CKeyWatermarkStr::GetFeatureCodeW(FeatureContext*, char16_t* buffer, ui
 
 uint32_t CKeyWatermarkStr::GetFeatureCodeA(FeatureContext*, char* buffer, uint32_t size) const {
   if (!resource_) return 0;
-  StrUtil<char, char16_t> narrow(platform::kCodePageThreadAnsi);
-  if (narrow.Convert(resource_->c_str(), 0, true) == 0) return 0;
-  return CopyOut(std::string(narrow.result()), buffer, size);
+  const std::optional<std::string> narrow =
+      OutputText(*resource_, platform::kCodePageThreadAnsi, char());
+  return narrow ? CopyOut(*narrow, buffer, size) : 0;
 }
 
 uint32_t CKeyWatermarkStr::GetPageCodeW(FeatureContext*, char16_t* buffer, uint32_t size,

@@ -10,6 +10,7 @@
 #include "features/number_text.h"
 #include "features/output_text.h"
 #include "features/setting_record.h"
+#include "ppd/ascii_fold.h"
 #include "settings/little_endian.h"
 
 namespace {
@@ -35,12 +36,8 @@ std::u16string Decimal(uint32_t number) {
 }
 
 bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-    if (lower(text[i]) != lower(prefix[i])) return false;
-  }
-  return true;
+  return text.size() >= prefix.size() &&
+         PPDParser::CompareFoldingAtoZ(text.substr(0, prefix.size()), prefix) == 0;
 }
 
 // The number that starts `text`, when it is one of 0 to count - 1.

@@ -6,6 +6,7 @@
 
 #include "common/str_format.h"
 #include "features/watermark_templates.h"
+#include "ppd/ascii_fold.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ bool Equals(const char16_t* text, std::u16string_view other) {
 }
 
 bool EndsWithVerticalSuffix(std::u16string_view font) {
-  return font.size() >= 2 && font[font.size() - 2] == u'-' &&
-         (font.back() == u'V' || font.back() == u'v');
+  return font.size() >= 2 &&
+         PPDParser::CompareFoldingAtoZ(font.substr(font.size() - 2), u"-v") == 0;
 }
 
 // Whether the first pair that names the font substitutes the font itself.

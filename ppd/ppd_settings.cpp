@@ -8,6 +8,7 @@ CPPDSettings::CPPDSettings(const CBaseFileIOPlugIn* plugIn)
     : plugIn_(plugIn ? plugIn->CreateInstance({}, 0) : std::make_unique<CFileIOPlugIn>()) {}
 
 int CPPDSettings::LoadSource(std::u16string_view name, const CBaseFileIOPlugIn* plugIn) {
+  includesFollowed_ = 0;
   const int result = ParseFile(name, statements, plugIn);
   Validate();
   return result;

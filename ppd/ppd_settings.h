@@ -20,6 +20,9 @@ namespace PPDParser {
 inline constexpr size_t kBucketCount = 8;
 // Nested "*Include" levels followed below the source a load starts from.
 inline constexpr size_t kMaxIncludeDepth = 8;
+// "*Include" statements followed in one load: a file that includes differently spelt names
+// of itself many times over would otherwise multiply the work at every level.
+inline constexpr size_t kMaxIncludes = 64;
 
 using StatementList = std::vector<std::unique_ptr<CPPDStmt>>;
 using Bucket = std::vector<std::unique_ptr<CPPDEntry>>;
@@ -64,6 +67,7 @@ class CPPDSettings {
   std::unique_ptr<CBaseFileIOPlugIn> plugIn_;
   std::array<const CPPDStmt*, kKeywordSlots> byId_{};
   std::vector<std::u16string> openSources_;  // the include chain being parsed
+  size_t includesFollowed_ = 0;              // in the current load
 };
 
 }  // namespace PPDParser

@@ -271,9 +271,9 @@ int CPPDSettings::ParseFile(std::u16string_view name, StatementList& list,
   return result;
 }
 
-// Includes nest at most kMaxIncludeDepth deep, and a source already being parsed further
-// up the chain (a file including itself, two files including each other) is not entered
-// again.
+// Includes nest at most kMaxIncludeDepth deep, at most kMaxIncludes are followed per load,
+// and a source already being parsed further up the chain (a file including itself, two
+// files including each other) is not entered again.
 void CPPDSettings::IncludeFile(std::u16string_view value, StatementList& list,
                                const CBaseFileIOPlugIn* plugIn) {
   if (openSources_.empty() || openSources_.size() > kMaxIncludeDepth) return;
@@ -282,6 +282,8 @@ void CPPDSettings::IncludeFile(std::u16string_view value, StatementList& list,
   if (std::find(openSources_.begin(), openSources_.end(), *resolved) != openSources_.end()) {
     return;
   }
+  if (includesFollowed_ >= kMaxIncludes) return;
+  ++includesFollowed_;
   ParseFile(*resolved, list, plugIn);
 }
 

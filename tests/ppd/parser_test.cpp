@@ -241,6 +241,27 @@ TEST(Parser, IncludesNestAtMostTheDepthLimit) {
   EXPECT_EQ(settings.statements.back()->rawKeyword, U("*K" + std::to_string(kMaxIncludeDepth)));
 }
 
+// Names that spell the same file differently escape the cycle check; the number of
+// includes followed per load bounds the work all the same.
+TEST(Parser, IncludesFollowedPerLoadAreBounded) {
+  auto sources = std::make_shared<ppd_test::MemoryPlugIn::Sources>();
+  std::string self;
+  for (int i = 0; i < 20; ++i) self += "*Include: \"./" + std::string(i, '/') + "self.ppd\"\n";
+  (*sources)[u"self.ppd"] = self;
+  for (int i = 0; i < 20; ++i) (*sources)[U("./" + std::string(i, '/') + "self.ppd")] = self;
+  std::string many;
+  for (size_t i = 0; i < kMaxIncludes + 10; ++i) many += "*Include: \"one.ppd\"\n";
+  (*sources)[u"many.ppd"] = many;
+  (*sources)[u"one.ppd"] = "*One: 1\n";
+  const ppd_test::MemoryPlugIn plugIn(sources);
+
+  CPPDSettings settings(&plugIn);
+  ASSERT_EQ(settings.LoadSource(u"self.ppd"), 1);
+  EXPECT_TRUE(settings.statements.empty());
+  ASSERT_EQ(settings.LoadSource(u"many.ppd"), 1);  // the count starts again with each load
+  EXPECT_EQ(settings.statements.size(), kMaxIncludes);
+}
+
 TEST(Parser, AnIncludeWhosePathCannotBeFormedIsSkipped) {
   // A bare name joined to a deep directory no longer fits the path limit.
   const std::u16string directory(4000, u'd');

@@ -50,6 +50,14 @@ void AddKey(KeyOptionForest& keys, const CKeySetting& setting, const uint8_t* re
   for (const COptData& option : options) keys.AddChild(key, option);
 }
 
+// Compiles and writes the cache file. A cache file that cannot be written costs the next
+// process a compile, nothing more.
+bool CompileAndStore(CfgSettings& settings) {
+  if (!settings.Compile()) return false;
+  settings.WriteCache();
+  return true;
+}
+
 }  // namespace
 
 int CfgSettings::Compile() {
@@ -121,12 +129,17 @@ CBaseSoup* CfgSettings::GetSoup() {
   if (!valid) return nullptr;
   if (soup.GetCount() > 0) return &soup;
   CfgSection& saved = sections[kSoupSection];
+  bool compiled = false;
   if (!saved.IsPresent() && !ReadSection(kSoupSection)) {
-    if (!Compile()) return nullptr;
-    // A cache file that cannot be written costs the next process a compile, nothing more.
-    WriteCache();
+    if (!CompileAndStore(*this)) return nullptr;
+    compiled = true;
   }
   if (saved.IsPresent() && soup.Load(saved.block.get(), saved.size)) return &soup;
+  // A soup block from a current cache file that does not load is damaged; left as it is,
+  // it would fail every process until the PPD changes. A compile replaces the file.
+  if (!compiled && CompileAndStore(*this) && soup.Load(saved.block.get(), saved.size)) {
+    return &soup;
+  }
   return nullptr;
 }
 
@@ -140,7 +153,7 @@ KVCache* CfgSettings::GetCache() {
   for (const uint32_t section : kFeatureLoadOrder) {
     if (!sections[section].IsPresent() && !ReadSection(section) && !compileTried) {
       compileTried = true;
-      if (Compile()) WriteCache();
+      CompileAndStore(*this);
     }
     allPresent = allPresent && sections[section].IsPresent();
   }

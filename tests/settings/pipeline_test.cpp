@@ -337,6 +337,35 @@ TEST_F(Pipeline, ATouchedPpdIsCompiledAndItsCacheFileRewritten) {
   EXPECT_EQ(stored, *ppdTime);
 }
 
+TEST_F(Pipeline, ADamagedSoupInACurrentCacheFileIsCompiledAgain) {
+  const fs::path ppd = WritePpd(kSmallPpd);
+  {
+    CfgSettingsManager first;
+    HeldSettings settings(first, ppd);
+    ASSERT_NE(settings->GetSoup(), nullptr);
+  }
+  // The soup block's header size field made impossible; the PPD time stays current.
+  std::string file = ReadText(CacheFile());
+  auto* bytes = reinterpret_cast<uint8_t*>(file.data());
+  const uint32_t soupAt =
+      LoadLE32(bytes + kCacheDirectoryOffset + kCacheDirectoryEntrySize * kSoupSection + 4);
+  ASSERT_LT(soupAt + 4, file.size());
+  StoreLE32(bytes + soupAt, 0xFFFFFFFF);
+  std::ofstream(CacheFile(), std::ios::binary | std::ios::trunc) << file;
+
+  {
+    CfgSettingsManager second;
+    HeldSettings settings(second, ppd);
+    ASSERT_NE(settings->GetSoup(), nullptr);
+    EXPECT_TRUE(settings->sections[11].IsPresent());  // compiled
+    EXPECT_FALSE(SlotOf(*settings.get(), u"*PageSize").IsNone());
+  }
+  // The file was replaced: the next process loads it.
+  HeldSettings settings(manager_, ppd);
+  ASSERT_NE(settings->GetSoup(), nullptr);
+  EXPECT_FALSE(settings->sections[11].IsPresent());
+}
+
 TEST_F(Pipeline, AnUnwritableCacheFileStillGivesWorkingSettings) {
   const fs::path ppd = WritePpd(kSmallPpd);
   // A directory where the cache file would go cannot be replaced, whoever runs the test;

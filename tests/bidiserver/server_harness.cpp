@@ -18,6 +18,7 @@
 #include "bidiserver/bidi_share.h"
 #include "common/auto_mutex.h"
 #include "platform/codepage.h"
+#include "tools/bidictl/text_output.h"
 
 namespace fs = std::filesystem;
 
@@ -35,14 +36,7 @@ bidi::rpc::Text T(const std::string& text) {
 
 bidi::rpc::Text Null() { return bidi::rpc::Text(); }
 
-std::u16string Units(const bidi::rpc::WideText& reply) {
-  std::u16string text;
-  for (size_t i = 0; i + 1 < reply.text.size(); i += 2) {
-    text.push_back(static_cast<char16_t>(static_cast<uint8_t>(reply.text[i]) |
-                                         (static_cast<uint8_t>(reply.text[i + 1]) << 8)));
-  }
-  return text;
-}
+std::u16string Units(const bidi::rpc::WideText& reply) { return DecodeUtf16Le(reply.text); }
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -35,6 +35,21 @@ int OpenRetrying(const std::string& path, int flags, mode_t perms = 0666) {
   return fd;
 }
 
+// Opens a regular file only. A device, a FIFO or a directory named as a PPD or cache file
+// could block the open or never end, so the open does not wait and the type is checked
+// before the descriptor is handed out.
+int OpenRegularFile(const std::string& path, int flags) {
+  const int fd = OpenRetrying(path, flags | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -72,13 +87,8 @@ bool File::Open(const std::string& path, Mode mode) {
   if (fd_ >= 0 || !IsUsablePath(path)) return false;
   const int flags = OpenFlags(mode);
   if (flags < 0) return false;
-  const int fd = OpenRetrying(path, flags);
+  const int fd = OpenRegularFile(path, flags);
   if (fd < 0) return false;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
   fd_ = fd;
   return true;
 }
@@ -148,12 +158,11 @@ bool FileExists(const std::string& path) {
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
   if (!IsUsablePath(path)) return std::nullopt;
-  const int fd = OpenRetrying(path, O_RDONLY);
+  const int fd = OpenRegularFile(path, O_RDONLY);
   if (fd < 0) return std::nullopt;
   std::optional<std::string> result;
   struct stat st;
-  // Only regular files: a device or a pipe might never end.
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) == 0) {
     std::string content;
     content.reserve(static_cast<size_t>(st.st_size));
     char chunk[65536];

@@ -82,6 +82,19 @@ TEST_F(FileTest, BadCallsFailCleanly) {
   EXPECT_FALSE(file.Seek(UINT64_MAX));
 }
 
+// A device or a FIFO named where a file is expected must neither block nor read forever.
+TEST_F(FileTest, OnlyRegularFilesOpen) {
+  const std::string fifo = Path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    File file;
+    EXPECT_FALSE(file.Open(path, File::Mode::Read));
+    EXPECT_FALSE(file.Open(path, File::Mode::ReadWrite));
+    EXPECT_FALSE(ReadWholeFile(path));
+  }
+}
+
 TEST_F(FileTest, MoveHandsTheDescriptorOver) {
   Put("m", "moved");
   File first;

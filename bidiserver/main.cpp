@@ -2,6 +2,7 @@
 // exit code 0 and no message.
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "bidiserver/bidi_server.h"
 #include "bidiserver/rpc/rpc_listener.h"
@@ -24,11 +25,16 @@ int main(int argc, char** argv) {
   RpcListener listener;
   if (!listener.Register(runtimeDirectory + "/" + platform::WideToUtf8(endpointName))) return 0;
   const WatchdogPeriods periods = WatchdogPeriodsFromEnvironment();
-  auto watchdog = std::make_unique<platform::Thread>([&] {
-    return RunWatchdog(
-        *server, [&] { return listener.StopListening(); }, periods);
-  });
+  std::unique_ptr<platform::Thread> watchdog;
+  try {
+    watchdog = std::make_unique<platform::Thread>([&] {
+      return RunWatchdog(
+          *server, [&] { return listener.StopListening(); }, periods);
+    });
+  } catch (const std::system_error&) {
+    // Without a watchdog the server still serves; only nothing stops it by itself.
+  }
   listener.Listen();
-  WaitThreadExit(*watchdog);
+  if (watchdog) WaitThreadExit(*watchdog);
   return 0;
 }

@@ -1,0 +1,6 @@
+# Feature settings are made from records read out of cache files and set from texts that
+# clients and controllers send: both paths must fail cleanly on any bytes.
+set(features_fuzz_exercise ${CMAKE_CURRENT_LIST_DIR}/features_exercise_fuzz.cpp)
+bidi_fuzz(features_record_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/features_record_fuzz.cpp ${features_fuzz_exercise}
+  LIBS bidi_features bidi_settings bidi_platform)

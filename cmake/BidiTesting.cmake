@@ -26,7 +26,9 @@ function(bidi_test name)
     set(labels tsan)
     set_property(GLOBAL APPEND PROPERTY BIDI_TSAN_TESTS ${name})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
+  # Parameterised cases are named by their generators; printed values (with addresses)
+  # would make the names long and unstable.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS "${labels}" ${props})
 endfunction()

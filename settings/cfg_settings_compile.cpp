@@ -58,41 +58,53 @@ bool CompileAndStore(CfgSettings& settings) {
   return true;
 }
 
+// The steps of a compile; 0 at the first that fails, leaving what was built so far.
+int CompileSteps(CfgSettings& s) {
+  PPDParser::CPPDSettings parser(s.ppdPlugIn);
+  s.FreeSection(kSectionCount);
+  if (!parser.LoadSource(s.ppdPath)) return 0;
+  // The extensions PPD follows the PPD, read in the language the PPD selected.
+  if (s.extensionsName && !parser.LoadSource(s.extensionsName, s.languagePlugIn)) return 0;
+  if (!parser.Group()) return 0;
+  if (s.soup.InternString(parser.languageCode).IsNone()) return 0;
+  if (!s.BuildFeatureSections(&parser)) return 0;
+  if (!s.LoadSections(kFeatureLoadOrder.data(), kFeatureLoadCount)) return 0;
+
+  const PPDParser::ConstraintContext context(s.soup, s.cache, s.keys,
+                                             CfgSettings::InternForSection);
+  ConstraintForest constraints;
+  if (!PPDParser::CompileConstraints(context, parser, constraints)) return 0;
+  for (const auto& [section, from, to] : kConstraintSections) {
+    const uint32_t size =
+        PPDParser::BuildConstraintSection(s.soup, s.keys, constraints, from, to, nullptr, 0);
+    if (size == 0 || !s.AllocSection(section, size)) return 0;
+    s.sections[section].size = PPDParser::BuildConstraintSection(
+        s.soup, s.keys, constraints, from, to, s.sections[section].block.get(), size);
+  }
+
+  // The soup is saved last, so that it holds every text the sections above refer to.
+  if (!s.SaveSoupSection() || !s.BuildValueSections()) return 0;
+  s.codePage = static_cast<int>(parser.codePage);
+  s.languageId = parser.language;
+  s.languageSlot = s.soup.InternString(parser.languageCode);
+  return 1;
+}
+
 }  // namespace
 
 int CfgSettings::Compile() {
   if (!valid) return 0;
+  // A soup loaded earlier keeps its strings: callers may hold their slots.
+  const bool soupWasEmpty = soup.GetCount() == 0;
   try {
-    PPDParser::CPPDSettings parser(ppdPlugIn);
-    FreeSection(kSectionCount);
-    if (!parser.LoadSource(ppdPath)) return 0;
-    // The extensions PPD follows the PPD, read in the language the PPD selected.
-    if (extensionsName && !parser.LoadSource(extensionsName, languagePlugIn)) return 0;
-    if (!parser.Group()) return 0;
-    if (soup.InternString(parser.languageCode).IsNone()) return 0;
-    if (!BuildFeatureSections(&parser)) return 0;
-    if (!LoadSections(kFeatureLoadOrder.data(), kFeatureLoadCount)) return 0;
-
-    const PPDParser::ConstraintContext context(soup, cache, keys, InternForSection);
-    ConstraintForest constraints;
-    if (!PPDParser::CompileConstraints(context, parser, constraints)) return 0;
-    for (const auto& [section, from, to] : kConstraintSections) {
-      const uint32_t size =
-          PPDParser::BuildConstraintSection(soup, keys, constraints, from, to, nullptr, 0);
-      if (size == 0 || !AllocSection(section, size)) return 0;
-      sections[section].size = PPDParser::BuildConstraintSection(
-          soup, keys, constraints, from, to, sections[section].block.get(), size);
-    }
-
-    // The soup is saved last, so that it holds every text the sections above refer to.
-    if (!SaveSoupSection() || !BuildValueSections()) return 0;
-    codePage = static_cast<int>(parser.codePage);
-    languageId = parser.language;
-    languageSlot = soup.InternString(parser.languageCode);
-    return 1;
+    if (CompileSteps(*this)) return 1;
   } catch (const std::exception&) {
-    return 0;
   }
+  // A failed compile leaves no live settings behind, so that the next use tries again.
+  cache.Clear();
+  keys.Clear();
+  if (soupWasEmpty) soup.Clear();
+  return 0;
 }
 
 int CfgSettings::LoadSection(uint32_t section, KVCache* into, KeyOptionForest* intoKeys) {

@@ -275,6 +275,22 @@ TEST_F(Pipeline, LoadSectionFillsWhatItIsGiven) {
   EXPECT_EQ(s.LoadSections(nullptr, 1), 0);
 }
 
+TEST_F(Pipeline, AFailedCompileLeavesNothingAndTheNextUseTriesAgain) {
+  const fs::path ppd = WritePpd(std::string(kSmallPpd) + "*Broken: \"v\" junk\n");
+  HeldSettings settings(manager_, ppd);
+  EXPECT_EQ(settings->Compile(), 0);
+  EXPECT_EQ(settings->GetSoup(), nullptr);
+  EXPECT_EQ(settings->GetCache(), nullptr);
+  EXPECT_EQ(settings->soup.GetCount(), 0u);
+  EXPECT_TRUE(settings->cache.IsEmpty());
+  EXPECT_TRUE(settings->keys.IsEmpty());
+  EXPECT_FALSE(fs::exists(CacheFile()));
+
+  WritePpd(kSmallPpd);
+  ASSERT_NE(settings->GetCache(), nullptr);
+  EXPECT_NE(settings->cache.Get(SlotOf(*settings.get(), u"*PageSize")), nullptr);
+}
+
 TEST_F(Pipeline, SettingsWithoutAPathHaveNothing) {
   CfgSettings settings(u"", nullptr, nullptr, kExtensionsResourceName, nullptr, u"");
   EXPECT_EQ(settings.Compile(), 0);

@@ -172,18 +172,20 @@ void PrintSummary() {
     std::printf("%-18s %18.1f %14.1f\n", name.c_str(), summary.medianMicroseconds,
                 summary.bytesPerSecond / 1e6);
   }
-  const auto ratio = [&](const char* slow, const char* fast) {
-    const auto a = summaries.find(slow);
-    const auto b = summaries.find(fast);
-    if (a == summaries.end() || b == summaries.end() || b->second.medianMicroseconds <= 0) return;
-    std::printf("%s / %s: median %.2f, throughput %.2f\n", slow, fast,
-                a->second.medianMicroseconds / b->second.medianMicroseconds,
-                b->second.bytesPerSecond / a->second.bytesPerSecond);
+  // How `a` compares with `b`: the share of b's median time it takes per file, and how
+  // many times b's bytes per second it reaches.
+  const auto compare = [&](const char* a, const char* b) {
+    const auto first = summaries.find(a);
+    const auto second = summaries.find(b);
+    if (first == summaries.end() || second == summaries.end()) return;
+    std::printf("%s vs %s: %.2fx the median time per file, %.2fx the bytes per second\n", a, b,
+                first->second.medianMicroseconds / second->second.medianMicroseconds,
+                first->second.bytesPerSecond / second->second.bytesPerSecond);
   };
   std::printf("\n");
-  ratio("CUPS ppdOpenFile", "compile");
-  ratio("CUPS ppdOpenFile", "cache load");
-  ratio("compile", "cache load");
+  compare("compile", "CUPS ppdOpenFile");
+  compare("cache load", "CUPS ppdOpenFile");
+  compare("cache load", "compile");
 }
 
 }  // namespace

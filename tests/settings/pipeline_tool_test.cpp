@@ -48,8 +48,9 @@ ToolRun Ppdtool(const ScratchDir& dir, const std::string& arguments) {
 
 // One line of `ppdtool compile` output: whether it says the PPD was loaded or compiled.
 std::string HowLoaded(const std::string& line) {
-  if (line.find(" compiled in ") != std::string::npos) return "compiled";
-  if (line.find(" loaded in ") != std::string::npos) return "loaded";
+  for (const char* source : {"already loaded", "compiled", "loaded"}) {
+    if (line.find(std::string(", ") + source + " in ") != std::string::npos) return source;
+  }
   return "?";
 }
 
@@ -85,6 +86,13 @@ TEST(PpdtoolCompile, TheNextProcessLoadsUntilThePpdIsTouched) {
   EXPECT_NE(rewritten, written);  // the new PPD time
   EXPECT_EQ(rewritten.size(), written.size());
   EXPECT_EQ(HowLoaded(Ppdtool(dir, "compile " + Quoted(ppd)).out), "loaded");
+
+  // The same file twice in one process: one load.
+  const std::vector<std::string> lines =
+      Lines(Ppdtool(dir, "compile " + Quoted(ppd) + " " + Quoted(dir.Path("./Model.PPD"))).out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(HowLoaded(lines[0]), "loaded");
+  EXPECT_EQ(HowLoaded(lines[1]), "already loaded");
 }
 
 TEST(PpdtoolCompile, AnUnreadablePpdFailsAfterTheOthers) {

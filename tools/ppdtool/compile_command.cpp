@@ -20,7 +20,8 @@ constexpr const char* kHelp =
     "PPD of the language module beside it, extension .LAN) and writing the cache file.\n"
     "\n"
     "Prints one line per PPD: its feature records, its constrained option pairs, whether\n"
-    "the settings were loaded or compiled, and the milliseconds that took.\n"
+    "the settings were loaded (from the cache file) or compiled, and the milliseconds that\n"
+    "took. A file named twice (under any spelling) is loaded once: \"already loaded\".\n"
     "\n"
     "  --force  compile and write the cache file even when it is current\n"
     "  --help   show this text\n"
@@ -39,12 +40,12 @@ bool CompileOne(const std::string& path, bool force) {
     std::fprintf(stderr, "ppdtool compile: '%s' could not be compiled\n", path.c_str());
     return false;
   }
-  const bool compiled = loaded.Compiled();
+  const char* source = loaded.Source();
   const double milliseconds = loaded.Milliseconds();
   loaded.ReadRemainingSections();
   std::printf("%s: %zu features, %zu constraints, %s in %.1f ms\n", path.c_str(),
               CountFeatureRecords(*loaded.Settings()), CountConstraintPairs(*loaded.Settings(), 11),
-              compiled ? "compiled" : "loaded", milliseconds);
+              source, milliseconds);
   return true;
 }
 

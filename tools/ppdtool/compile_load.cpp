@@ -27,11 +27,16 @@ LoadedSettings::LoadedSettings(const std::string& ppdPath, bool force)
   const auto start = std::chrono::steady_clock::now();
   settings_ = AcquireSettings(path_.c_str());
   if (!settings_) return;
+  const bool earlier = !force && !settings_->cache.IsEmpty();
   if (force && settings_->Compile()) settings_->WriteCache();
   loaded_ = settings_->GetSoup() && settings_->GetCache();
   milliseconds_ =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  compiled_ = settings_->sections[kCompiledOnlySection].IsPresent();
+  if (earlier) {
+    source_ = "already loaded";
+  } else {
+    source_ = settings_->sections[kCompiledOnlySection].IsPresent() ? "compiled" : "loaded";
+  }
 }
 
 LoadedSettings::~LoadedSettings() { ReleaseSettings(path_.c_str(), settings_); }

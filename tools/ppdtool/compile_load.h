@@ -22,8 +22,9 @@ class LoadedSettings {
 
   // The loaded settings, or null when they could not be had.
   CfgSettings* Settings() const { return loaded_ ? settings_ : nullptr; }
-  // Whether this load compiled the PPD (rather than reading the cache file).
-  bool Compiled() const { return compiled_; }
+  // Where the settings came from: "compiled", "loaded" (from the cache file), or "already
+  // loaded" (by an earlier load of the same file in this process).
+  const char* Source() const { return source_; }
   double Milliseconds() const { return milliseconds_; }
   // Reads from the cache file every section the load left there (a load reads only what
   // the live settings are built from), so that loaded and compiled settings show alike.
@@ -33,7 +34,7 @@ class LoadedSettings {
   std::u16string path_;
   CfgSettings* settings_ = nullptr;
   bool loaded_ = false;
-  bool compiled_ = false;
+  const char* source_ = "";
   double milliseconds_ = 0;
 };
 

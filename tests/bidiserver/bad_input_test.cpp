@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <thrift/transport/TTransportException.h>
 
+#include <filesystem>
+
 #include "tests/bidiserver/server_harness.h"
+
+using namespace std::string_literals;
 
 TEST(BadInput, NullStringsGiveANullHandleOrZero) {
   ServerHarness harness;
@@ -141,17 +145,22 @@ TEST(BadInput, KeysAndValuesWithoutTerminatorAreReadWithinTheirFields) {
   const std::string key(200, 'K');    // more than the key's 128 units: no NUL inside them
   const std::string value(300, 'V');  // more than the value's 260 units
   nlohmann::json description = ServerHarness::DefaultDescription();
-  description["controllers"]["ctl"]["features"] = Items({{key, value}, {"Media Type", "Plain"}});
+  description["controllers"]["ctl"]["features"] =
+      Items({{key, value}, {"Media Type", "Labels"}, {"Resolution", value}});
   description["controllers"]["ctl"]["installables"] = Items({{std::string(128, 'I'), "x"}});
   description["controllers"]["ctl"]["attributes"] = {
       {"vp", nlohmann::json::array({Items({{key, value}}), Items({{key, value}})})}};
   ServerHarness harness(description);
+  const std::string ppd = harness.directory() + "/printer.ppd";
+  std::filesystem::copy_file(SAMPLE_PPD, ppd);
   ASSERT_TRUE(harness.Start());
   auto client = harness.Connect();
-  const int64_t handle = client->Open("/p.ppd", "ctl", "vp");
+  const int64_t handle = client->Open(ppd, "ctl", "vp");
   bidi::rpc::WideText reply;
   (*client)->BiDiGetSettings(reply, handle, 2 | 16 | 32);
+  // The overlong key names no keyword of the driver and the overlong value no option: only
+  // the sound item arrives.
+  EXPECT_EQ(Units(reply), u"*MediaType\0Labels\0\0\0"s);
   EXPECT_EQ(harness.CountCalls("ZQServerFreeFeaturesList"), 1);
   EXPECT_EQ(harness.CountCalls("ZQServerFreeVPAttributes"), 2);
-  EXPECT_EQ((*client)->BiDiWaitConnected(handle), 1);
 }

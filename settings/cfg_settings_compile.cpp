@@ -26,12 +26,12 @@ constexpr uint32_t kFeatureLoadCount = kFeatureLoadOrder.size();
 
 // The constraint sections: the custom print size and the page size constrain one choice
 // under two keywords, and each section stores both under one of them.
-struct ConstraintSectionSpec {
+struct ConstraintSectionRule {
   uint32_t section;
   int32_t fromProperty;
   int32_t toProperty;
 };
-constexpr std::array<ConstraintSectionSpec, 2> kConstraintSections = {{
+constexpr std::array<ConstraintSectionRule, 2> kConstraintSections = {{
     {11, ZQ_PROP_ZQPRINTSIZE, ZQ_PROP_PAGESIZE},
     {12, ZQ_PROP_PAGESIZE, ZQ_PROP_ZQPRINTSIZE},
 }};

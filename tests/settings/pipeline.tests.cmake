@@ -10,8 +10,10 @@ set(pipeline_thread_sources ${CMAKE_CURRENT_LIST_DIR}/manager_threads_test.cpp)
 
 # The CMakeLists.txt of this directory takes every *_test.cpp into its own program; these
 # need fixtures and definitions of their own, so they are not compiled there.
-set_source_files_properties(${pipeline_sources} ${pipeline_thread_sources}
-  DIRECTORY ${CMAKE_CURRENT_LIST_DIR} PROPERTIES HEADER_FILE_ONLY ON)
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/CMakeLists.txt)
+  set_source_files_properties(${pipeline_sources} ${pipeline_thread_sources}
+    DIRECTORY ${CMAKE_CURRENT_LIST_DIR} PROPERTIES HEADER_FILE_ONLY ON)
+endif()
 
 # Texts read in the ANSI code page are expected in 1252 whatever the machine's setting.
 bidi_test(settings_pipeline_tests SOURCES ${pipeline_sources}

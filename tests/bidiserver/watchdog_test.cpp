@@ -49,6 +49,7 @@ TEST(WatchdogServer, StopsOnceIdleWithoutClients) {
   options.holdClient = false;
   ServerHarness harness(ServerHarness::DefaultDescription(), options);
   ASSERT_TRUE(harness.Start());
+  harness.record().Touch();  // activity now, however long the start took
   // Well inside the idle time the server still serves.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_TRUE(harness.server().Running());

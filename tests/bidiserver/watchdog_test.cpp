@@ -1,5 +1,6 @@
 // The idle watchdog: the unsigned tick difference, the default periods, and a real server
 // that stops when idle and never while a client is counted.
+#include "bidiserver/bidi_share.h"
 #include "bidiserver/watchdog.h"
 
 #include <gtest/gtest.h>

@@ -58,11 +58,12 @@ void BinaryRoundTrip(const CKeySetting& from, CKeySetting& into, CBaseSoup* soup
   from.GetBinary(soup, exact.get(), needed - 1);
 }
 
-// A range whose record gave it a value that is not a number equals nothing, not even its
-// own clone; that is left to the range's owners, so the clone check passes it over.
+// A range whose record gave it a value or limit that is not a number equals nothing, not
+// even its own clone; that is left to the range's owners, so the clone check passes it over.
 bool ComparesWithItself(const CKeySetting& setting) {
   const auto* range = dynamic_cast<const CKeyRangeSetting*>(&setting);
-  return !range || range->Value() == range->Value();
+  const auto same = [](double number) { return number == number; };
+  return !range || (same(range->Value()) && same(range->Minimum()) && same(range->Maximum()));
 }
 
 }  // namespace

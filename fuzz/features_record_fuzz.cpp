@@ -84,6 +84,11 @@ struct Printer {
   Printer() {
     for (const char16_t* text : kSoupTexts) soup.Intern(text);
     for (const int32_t property : kSpecialProperties) soup.GetPropertySlot(property, true);
+    // Every other keyword the settings look up, so that no lookup adds a string: a record's
+    // slot past the end would otherwise name it between a size query and its fill.
+    for (int32_t property = kFirstPropertyId; property <= kLastPropertyId; ++property) {
+      soup.GetPropertySlot(property, true);
+    }
     const auto flags = [&](const char16_t* key, const char16_t* params) {
       const SoupSlotID slot = soup.Intern(key);
       forest.SetData(slot, CKeyData(slot, slot, soup.Intern(params)));

@@ -19,6 +19,7 @@
 #include "settings/forests.h"
 #include "settings/kv_cache.h"
 #include "settings/little_endian.h"
+#include "settings/property_table.h"
 #include "settings/str_soup.h"
 #include "tests/features/record_builder.h"
 
@@ -48,6 +49,10 @@ constexpr size_t kMostPairs = 8;
 class Printer {
  public:
   Printer() {
+    // Every keyword the settings look up, so that the soup stays as it is while they run.
+    for (int32_t property = kFirstPropertyId; property <= kLastPropertyId; ++property) {
+      soup.GetPropertySlot(property, true);
+    }
     Flags(u"*ZQNote", u"UTF8");
     Flags(u"*ZQSecret", u"Encrypt");
     Flags(u"*ZQBookMargin", u"NoMin");

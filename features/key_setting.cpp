@@ -1,9 +1,10 @@
 #include "features/key_setting.h"
 
-#include <algorithm>
 #include <string>
 #include <typeinfo>
 
+#include "features/soup_text.h"
+#include "features/text_pair.h"
 #include "settings/base_soup.h"
 #include "settings/forests.h"
 #include "settings/little_endian.h"
@@ -11,11 +12,6 @@
 namespace {
 
 constexpr uint32_t kBinarySize = 4;
-
-std::u16string_view SoupText(const CBaseSoup& soup, SoupSlotID slot) {
-  const char16_t* text = soup.GetString(slot);
-  return text ? std::u16string_view(text) : std::u16string_view();
-}
 
 }  // namespace
 
@@ -47,19 +43,7 @@ uint32_t CKeySetting::SetBinary(CBaseSoup*, const uint8_t* buffer, uint32_t size
 }
 
 uint32_t CKeySetting::GetText(CBaseSoup* soup, char16_t* buffer, uint32_t size) const {
-  if (!soup) return 0;
-  const std::u16string_view key = SoupText(*soup, keyId_);
-  const std::u16string_view value = SoupText(*soup, valueId_);
-  if (key.empty()) return 0;
-  const size_t needed = key.size() + value.size() + 3;
-  if (buffer && size >= needed) {
-    char16_t* at = std::copy(key.begin(), key.end(), buffer);
-    *at++ = 0;
-    at = std::copy(value.begin(), value.end(), at);
-    *at++ = 0;
-    *at = 0;
-  }
-  return static_cast<uint32_t>(needed);
+  return WriteTextPair(SoupText(soup, keyId_), SoupText(soup, valueId_), buffer, size);
 }
 
 int CKeySetting::SetFromText(CBaseSoup* soup, KeyOptionForest* forest, const char16_t*,

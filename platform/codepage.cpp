@@ -188,6 +188,122 @@ void Finish(iconv_t cd, std::basic_string<Unit>& out, char*& cursor, size_t& lef
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
+// Every supported code page maps the bytes 0x00 to 0x7F to the same code points, so text
+// made only of them needs no converter.
+bool IsAscii(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (static_cast<uint8_t>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+bool IsAscii(std::u16string_view text) {
+  for (const char16_t c : text) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
+bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
+
+// The length of the well-formed UTF-8 sequence at the start of `bytes` (1 to 4), or 0 when
+// none starts there: overlong forms, encoded surrogates, code points past U+10FFFF and cut
+// sequences are ill-formed, as iconv has them.
+size_t Utf8SequenceLength(const uint8_t* bytes, size_t left) {
+  const uint8_t lead = bytes[0];
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return left >= 2 && IsContinuation(bytes[1]) ? 2 : 0;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    if (left < 3 || !IsContinuation(bytes[1]) || !IsContinuation(bytes[2])) return 0;
+    if (lead == 0xE0 && bytes[1] < 0xA0) return 0;   // overlong
+    if (lead == 0xED && bytes[1] >= 0xA0) return 0;  // surrogate
+    return 3;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    if (left < 4 || !IsContinuation(bytes[1]) || !IsContinuation(bytes[2]) ||
+        !IsContinuation(bytes[3])) {
+      return 0;
+    }
+    if (lead == 0xF0 && bytes[1] < 0x90) return 0;   // overlong
+    if (lead == 0xF4 && bytes[1] >= 0x90) return 0;  // past U+10FFFF
+    return 4;
+  }
+  return 0;
+}
+
+// UTF-8 to UTF-16 without iconv, with its results: each byte that starts no well-formed
+// sequence becomes one U+FFFD.
+void DecodeUtf8(std::string_view text, std::u16string& out) {
+  // Never more UTF-16 units than bytes.
+  out.resize(text.size());
+  const auto* in = reinterpret_cast<const uint8_t*>(text.data());
+  size_t left = text.size();
+  char16_t* cursor = out.data();
+  while (left > 0) {
+    const uint8_t lead = in[0];
+    if (lead < 0x80) {
+      *cursor++ = lead;
+      ++in;
+      --left;
+      continue;
+    }
+    const size_t length = Utf8SequenceLength(in, left);
+    switch (length) {
+      case 2:
+        *cursor++ = static_cast<char16_t>(((lead & 0x1F) << 6) | (in[1] & 0x3F));
+        break;
+      case 3:
+        *cursor++ =
+            static_cast<char16_t>(((lead & 0x0F) << 12) | ((in[1] & 0x3F) << 6) | (in[2] & 0x3F));
+        break;
+      case 4: {
+        const uint32_t point = ((lead & 0x07u) << 18) | ((in[1] & 0x3Fu) << 12) |
+                               ((in[2] & 0x3Fu) << 6) | (in[3] & 0x3Fu);
+        *cursor++ = static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
+        *cursor++ = static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
+        break;
+      }
+      default:
+        *cursor++ = kReplacement;
+        break;
+    }
+    const size_t skip = length == 0 ? 1 : length;
+    in += skip;
+    left -= skip;
+  }
+  out.resize(static_cast<size_t>(cursor - out.data()));
+}
+
+// UTF-16 to UTF-8 without iconv, with its results: each unpaired surrogate becomes '?'.
+void EncodeUtf8(std::u16string_view text, std::string& out) {
+  // At most three bytes per unit (a pair of units makes four).
+  out.resize(text.size() * 3);
+  char* cursor = out.data();
+  const auto put = [&cursor](uint32_t byte) { *cursor++ = static_cast<char>(byte); };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (unit < 0x80) {
+      put(unit);
+    } else if (unit < 0x800) {
+      put(0xC0 | (unit >> 6));
+      put(0x80 | (unit & 0x3F));
+    } else if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      const uint32_t point = 0x10000 + ((unit - 0xD800u) << 10) + (text[++i] - 0xDC00u);
+      put(0xF0 | (point >> 18));
+      put(0x80 | ((point >> 12) & 0x3F));
+      put(0x80 | ((point >> 6) & 0x3F));
+      put(0x80 | (point & 0x3F));
+    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+      put('?');
+    } else {
+      put(0xE0 | (unit >> 12));
+      put(0x80 | ((unit >> 6) & 0x3F));
+      put(0x80 | (unit & 0x3F));
+    }
+  }
+  out.resize(static_cast<size_t>(cursor - out.data()));
+}
+
 }  // namespace
 
 uint32_t AnsiCodePage() {
@@ -210,6 +326,14 @@ bool IsCodePageSupported(uint32_t codePage) {
 bool MultiByteToWide(uint32_t codePage, std::string_view bytes, std::u16string& out) {
   out.clear();
   codePage = ResolveCodePage(codePage);
+  if (codePage == kCodePageUtf8) {
+    DecodeUtf8(bytes, out);
+    return true;
+  }
+  if (IconvName(codePage) != nullptr && IsAscii(bytes)) {
+    out.assign(bytes.begin(), bytes.end());
+    return true;
+  }
   const Converter converter(codePage, true);
   if (!converter.valid()) return false;
   const iconv_t cd = converter.get();
@@ -244,7 +368,16 @@ bool MultiByteToWide(uint32_t codePage, std::string_view bytes, std::u16string& 
 
 bool WideToMultiByte(uint32_t codePage, std::u16string_view text, std::string& out) {
   out.clear();
-  const Converter converter(ResolveCodePage(codePage), false);
+  codePage = ResolveCodePage(codePage);
+  if (codePage == kCodePageUtf8) {
+    EncodeUtf8(text, out);
+    return true;
+  }
+  if (IconvName(codePage) != nullptr && IsAscii(text)) {
+    out.assign(text.begin(), text.end());
+    return true;
+  }
+  const Converter converter(codePage, false);
   if (!converter.valid()) return false;
   const iconv_t cd = converter.get();
 

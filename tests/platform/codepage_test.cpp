@@ -1,7 +1,10 @@
 #include "platform/codepage.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,6 +179,139 @@ TEST(CodePage, ThreadsConvertAtTheSameTime) {
   }
   for (auto& thread : threads) thread.join();
   for (int f : failures) EXPECT_EQ(f, 0);
+}
+
+// UTF-8 and ASCII-only text are converted without iconv; these check that the results are
+// the ones iconv gives under the same replacement rules (one U+FFFD per byte that starts no
+// character, one '?' per unpaired surrogate).
+std::u16string IconvToWide(const char* from, const std::string& bytes) {
+  const iconv_t cd = iconv_open("UTF-16LE", from);
+  std::u16string out;
+  char16_t buffer[256];
+  char* in = const_cast<char*>(bytes.data());
+  size_t inLeft = bytes.size();
+  for (;;) {
+    char* cursor = reinterpret_cast<char*>(buffer);
+    size_t left = sizeof buffer;
+    const bool flush = inLeft == 0;  // a stateful converter may still hold a character
+    const size_t result = iconv(cd, flush ? nullptr : &in, &inLeft, &cursor, &left);
+    const int error = errno;
+    out.append(buffer, static_cast<size_t>(reinterpret_cast<char16_t*>(cursor) - buffer));
+    if (result != static_cast<size_t>(-1) || error == E2BIG) {
+      if (flush && result != static_cast<size_t>(-1)) break;
+      continue;
+    }
+    out.push_back(u'\uFFFD');
+    ++in;
+    --inLeft;
+  }
+  iconv_close(cd);
+  return out;
+}
+
+std::string IconvFromWide(const char* to, const std::u16string& text) {
+  const iconv_t cd = iconv_open(to, "UTF-16LE");
+  std::string out;
+  char buffer[256];
+  char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data()));
+  size_t inLeft = text.size() * sizeof(char16_t);
+  for (;;) {
+    char* cursor = buffer;
+    size_t left = sizeof buffer;
+    const bool flush = inLeft == 0;
+    const size_t result = iconv(cd, flush ? nullptr : &in, &inLeft, &cursor, &left);
+    const int error = errno;
+    out.append(buffer, static_cast<size_t>(cursor - buffer));
+    if (result != static_cast<size_t>(-1) || error == E2BIG) {
+      if (flush && result != static_cast<size_t>(-1)) break;
+      continue;
+    }
+    char16_t units[2] = {};
+    std::memcpy(units, in, inLeft >= 4 ? 4 : 2);
+    const bool pair = inLeft >= 4 && units[0] >= 0xD800 && units[0] <= 0xDBFF &&
+                      units[1] >= 0xDC00 && units[1] <= 0xDFFF;
+    out.push_back('?');
+    in += pair ? 4 : 2;
+    inLeft -= pair ? 4 : 2;
+  }
+  iconv_close(cd);
+  return out;
+}
+
+TEST(CodePageFastPath, Utf8DecodingAgreesWithIconv) {
+  const std::vector<std::string> cases = {
+      "",
+      std::string("a\0b", 3),
+      "\x7F\xC2\x80\xDF\xBF",
+      "\xC0\x80\xC1\xBF",                      // overlong two-byte
+      "\xE0\x80\x80\xE0\x9F\xBF\xE0\xA0\x80",  // overlong and shortest three-byte
+      "\xED\x9F\xBF\xED\xA0\x80\xED\xBF\xBF",  // last before and inside the surrogates
+      "\xEF\xBF\xBE\xEF\xBF\xBF",              // U+FFFE, U+FFFF
+      "\xF0\x8F\xBF\xBF\xF0\x90\x80\x80",      // overlong and first four-byte
+      "\xF4\x8F\xBF\xBF\xF4\x90\x80\x80",      // U+10FFFF and past it
+      "\xF5\x80\x80\x80\xF8\x88\x80\x80\x80\xFE\xFF",
+      "\x80\xBF\x80",
+      "\xC3",
+      "\xE2\x82",
+      "\xF0\x9F\x98",
+      "\xE2\x82(\xC3\xA9",
+      "\xF0\x9F\x98\x80\xF0\x9F\x98",
+      "x\xC2\xC2\xA9y\xE2\xE2\x82\xAC"};
+  for (const std::string& bytes : cases) {
+    std::u16string text;
+    ASSERT_TRUE(MultiByteToWide(kCodePageUtf8, bytes, text));
+    EXPECT_EQ(text, IconvToWide("UTF-8", bytes)) << testing::PrintToString(bytes);
+  }
+  // Every one- and two-byte input.
+  for (int first = 0; first < 256; ++first) {
+    for (int second = -1; second < 256; ++second) {
+      std::string bytes(1, static_cast<char>(first));
+      if (second >= 0) bytes.push_back(static_cast<char>(second));
+      ASSERT_EQ(Utf8ToWide(bytes), IconvToWide("UTF-8", bytes)) << first << " " << second;
+    }
+  }
+}
+
+TEST(CodePageFastPath, Utf8EncodingAgreesWithIconv) {
+  const std::vector<std::u16string> cases = {u"",
+                                             std::u16string(u"a\0b", 3),
+                                             u"\u007F\u0080\u07FF\u0800\uD7FF\uE000\uFFFD\uFFFF",
+                                             u"\U0001F600\U00010000\U0010FFFF",
+                                             u"\xD800",
+                                             u"\xDBFF\xDBFF\xDC00",
+                                             u"\xDC00\xD800",
+                                             u"a\xD83D"
+                                             u"b\xDE00"
+                                             u"c",
+                                             u"\xD83D\xD83D\xDE00\xDE00"};
+  for (const std::u16string& text : cases) {
+    std::string bytes;
+    ASSERT_TRUE(WideToMultiByte(kCodePageUtf8, text, bytes));
+    EXPECT_EQ(bytes, IconvFromWide("UTF-8", text)) << testing::PrintToString(bytes);
+  }
+  for (int unit = 0; unit < 0x10000; ++unit) {
+    const std::u16string text{static_cast<char16_t>(unit), u'x'};
+    ASSERT_EQ(WideToUtf8(text), IconvFromWide("UTF-8", text)) << unit;
+  }
+}
+
+TEST(CodePageFastPath, AsciiTextAgreesWithIconvInEveryCodePage) {
+  std::string bytes;
+  std::u16string text;
+  for (int c = 0; c < 0x80; ++c) {
+    bytes.push_back(static_cast<char>(c));
+    text.push_back(static_cast<char16_t>(c));
+  }
+  for (const uint32_t cp : {874u, 932u, 936u, 949u, 950u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u,
+                            1256u, 1257u, 1258u}) {
+    const std::string name = "CP" + std::to_string(cp);
+    std::u16string converted;
+    ASSERT_TRUE(MultiByteToWide(cp, bytes, converted));
+    EXPECT_EQ(converted, IconvToWide(name.c_str(), bytes)) << cp;
+    std::string back;
+    ASSERT_TRUE(WideToMultiByte(cp, text, back));
+    EXPECT_EQ(back, IconvFromWide(name.c_str(), text)) << cp;
+  }
 }
 
 }  // namespace

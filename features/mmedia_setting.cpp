@@ -52,8 +52,9 @@ bool IndexBelow(std::u16string_view text, uint32_t count, uint32_t& index) {
 
 CKeyMMediaSetting::CKeyMMediaSetting(SoupSlotID keyId, uint32_t rows, uint32_t columns)
     : CKeyBaseSetting(keyId, SoupSlotID()), rows_(rows), columns_(columns) {
-  const uint64_t bytes = uint64_t(rows) * columns * sizeof(uint32_t);
-  if (bytes == 0 || bytes > std::numeric_limits<uint32_t>::max()) return;
+  const uint64_t cells = uint64_t(rows) * columns;
+  if (cells == 0 || cells > kMaxGridCells) return;
+  const uint64_t bytes = cells * sizeof(uint32_t);
   grid_.reset(new (std::nothrow) uint32_t[size_t(rows) * columns]);
   if (!grid_) return;
   gridSize_ = static_cast<uint32_t>(bytes);

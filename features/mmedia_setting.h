@@ -15,8 +15,13 @@
 
 class CKeyMMediaSetting : public CKeyBaseSetting {
  public:
-  // An empty grid of rows x columns cells. A grid whose byte size would not fit in 32 bits
-  // is not made (HasGrid is false).
+  // A grid holds page ranges and their properties: a few hundred cells in practice. The
+  // record gives 16-bit dimensions, so a damaged one could ask for gigabytes that every
+  // clone copies again; larger grids are not made.
+  static constexpr uint32_t kMaxGridCells = 65536;
+
+  // An empty grid of rows x columns cells. A grid of more than kMaxGridCells cells is not
+  // made (HasGrid is false).
   CKeyMMediaSetting(SoupSlotID keyId, uint32_t rows, uint32_t columns);
   // From a mixed-media record (kind 5): null for any other record or when the grid cannot
   // be allocated.

@@ -183,9 +183,15 @@ TEST_F(MixedMedia, MadeFromMixedMediaRecordsOnly) {
   EXPECT_EQ(setting->GetBinary(nullptr, nullptr, 0), 24u);
   EXPECT_EQ(setting->CompileOptions(record, nullptr), 1);
 
-  StoreLE16(record + 10, 0xFFFF);  // 65535 x 65535 cells would overflow the grid size
-  StoreLE16(record + 12, 0xFFFF);
-  EXPECT_EQ(CKeyMMediaSetting::Create(record), nullptr);
+  // The grid is bounded: a damaged record must not cost gigabytes per copy.
+  StoreLE16(record + 10, 256);
+  StoreLE16(record + 12, 256);
+  EXPECT_NE(CKeyMMediaSetting::Create(record), nullptr);
+  for (const auto& [rows, columns] : {std::pair{257, 256}, {0xFFFF, 0x3FFF}, {0xFFFF, 0xFFFF}}) {
+    StoreLE16(record + 10, static_cast<uint16_t>(rows));
+    StoreLE16(record + 12, static_cast<uint16_t>(columns));
+    EXPECT_EQ(CKeyMMediaSetting::Create(record), nullptr) << rows << " x " << columns;
+  }
   StoreLE16(record, 3);
   EXPECT_EQ(CKeyMMediaSetting::Create(record), nullptr);
   StoreLE16(record, 5);

@@ -92,12 +92,17 @@ std::unique_ptr<CKeyRangeSetting> CKeyRangeSetting::Create(CBaseSoup* soup, cons
       !IsRecordOf(record, kFloatRangeRecord, kFieldsEnd)) {
     return nullptr;
   }
+  // A record compiled from a PPD holds finite numbers only; anything else is damage, and a
+  // NaN would make the setting unequal to its own copy.
+  const double value = RecordDouble(record, kDefaultOffset);
+  const double minimum = RecordDouble(record, kMinimumOffset);
+  const double maximum = RecordDouble(record, kMaximumOffset);
+  if (!std::isfinite(value) || !std::isfinite(minimum) || !std::isfinite(maximum)) return nullptr;
   const SoupSlotID key = RecordKey(record);
   const int32_t unit = UnitOfKey(soup, key);
   const double factor = UnitFactor(unit);
-  return std::make_unique<CKeyRangeSetting>(
-      key, RecordSlot(record, kTemplateOffset), unit, RecordDouble(record, kDefaultOffset) * factor,
-      RecordDouble(record, kMinimumOffset) * factor, RecordDouble(record, kMaximumOffset) * factor);
+  return std::make_unique<CKeyRangeSetting>(key, RecordSlot(record, kTemplateOffset), unit,
+                                            value * factor, minimum * factor, maximum * factor);
 }
 
 std::unique_ptr<CKeySetting> CKeyRangeSetting::Clone() const {
@@ -127,8 +132,10 @@ uint32_t CKeyRangeSetting::GetBinary(CBaseSoup*, uint8_t* buffer, uint32_t size)
 
 uint32_t CKeyRangeSetting::SetBinary(CBaseSoup*, const uint8_t* buffer, uint32_t size) {
   if (!buffer || size < 8) return 0;
-  value_ = std::bit_cast<double>(static_cast<uint64_t>(LoadLE32(buffer)) |
-                                 (static_cast<uint64_t>(LoadLE32(buffer + 4)) << 32));
+  const double value = std::bit_cast<double>(static_cast<uint64_t>(LoadLE32(buffer)) |
+                                             (static_cast<uint64_t>(LoadLE32(buffer + 4)) << 32));
+  if (!std::isfinite(value)) return 0;
+  value_ = value;
   return 8;
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <tuple>
+
 #include "features/feature_context.h"
 #include "features/key_range_setting.h"
 #include "settings/kv_cache.h"
@@ -146,6 +149,24 @@ TEST_F(RangeTest, BinaryIsTheUnclampedDouble) {
   EXPECT_EQ(range->SetBinary(nullptr, big.data(), 8), 8u);
   EXPECT_EQ(range->Value(), 100.0);
   EXPECT_EQ(Value(*range), u"100");
+
+  const std::vector<uint8_t> nan = DoubleBytes(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_EQ(range->SetBinary(nullptr, nan.data(), 8), 0u);
+  EXPECT_EQ(range->Value(), 100.0);
+}
+
+// Damaged records with numbers that are not finite make no setting.
+TEST_F(RangeTest, RecordsWithNonFiniteNumbersAreRefused) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const SoupSlotID key = soup.Intern(u"*Points");
+  for (const auto& [minimum, maximum, value] :
+       {std::tuple{nan, 10.0, 5.0}, {0.0, inf, 5.0}, {0.0, 10.0, nan}, {-inf, 10.0, 5.0}}) {
+    const auto record = RangeRecord(key, kNoSlot, minimum, maximum, value);
+    EXPECT_EQ(CKeyRangeSetting::Create(&soup, record.data()), nullptr)
+        << minimum << " " << maximum << " " << value;
+  }
+  EXPECT_NE(CKeyRangeSetting::Create(&soup, RangeRecord(key, kNoSlot, 0, 10, 5).data()), nullptr);
 }
 
 TEST_F(RangeTest, FeatureCodeSubstitutesTheShownValue) {

@@ -11,6 +11,7 @@
 #include "features/key_range_setting.h"
 #include "features/key_setting.h"
 #include "features/watermark_str.h"
+#include "fuzz/features_exercise.h"
 
 namespace {
 

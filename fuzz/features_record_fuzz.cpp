@@ -16,15 +16,12 @@
 #include "features/key_base_setting.h"
 #include "features/key_setting.h"
 #include "features/key_setting_factory.h"
+#include "fuzz/features_exercise.h"
 #include "settings/forests.h"
 #include "settings/kv_cache.h"
 #include "settings/little_endian.h"
 #include "settings/property_table.h"
 #include "settings/str_soup.h"
-
-// Defined in features_exercise_fuzz.cpp.
-void ExerciseSetting(const CKeySetting& setting, FeatureContext& context, const char16_t* keyword,
-                     const char16_t* value);
 
 namespace {
 

@@ -16,17 +16,13 @@
 #include "features/key_setting.h"
 #include "features/key_setting_factory.h"
 #include "features/watermark_str.h"
+#include "fuzz/features_exercise.h"
 #include "settings/forests.h"
 #include "settings/kv_cache.h"
 #include "settings/little_endian.h"
 #include "settings/property_table.h"
 #include "settings/str_soup.h"
 #include "tests/features/record_builder.h"
-
-// Defined in features_exercise_fuzz.cpp.
-void ExerciseOutputs(const CKeySetting& setting, FeatureContext& context);
-void ExerciseSetting(const CKeySetting& setting, FeatureContext& context, const char16_t* keyword,
-                     const char16_t* value);
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-// The parts of one conversion specification, '*' already resolved from the arguments.
+// The parts of one printf conversion, '*' already resolved from the arguments.
 struct Spec {
   std::string flags;
   int width = -1;
@@ -24,7 +24,7 @@ struct Spec {
 
   bool LeftAligned() const { return flags.find('-') != std::string::npos; }
 
-  // The narrow printf specification for a value fetched as `valueLength` (e.g. "ll").
+  // The narrow printf conversion for a value fetched as `valueLength` (e.g. "ll").
   std::string Printf(const char* valueLength) const {
     std::string text = "%" + flags;
     if (width > 0) text += std::to_string(width);

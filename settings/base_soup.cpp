@@ -31,7 +31,7 @@ CBaseSoup::~CBaseSoup() = default;
 SoupSlotID CBaseSoup::Intern(const char16_t* text) {
   if (!text) return SoupSlotID();
   AutoLock hold(mutex_);
-  return InternHeld(text);
+  return InternHeld(std::u16string_view(text));
 }
 
 const char16_t* CBaseSoup::GetString(SoupSlotID slot) const {
@@ -40,14 +40,18 @@ const char16_t* CBaseSoup::GetString(SoupSlotID slot) const {
   return strings_[static_cast<size_t>(slot.Index())].get();
 }
 
-SoupSlotID CBaseSoup::InternString(std::u16string text) { return Intern(text.c_str()); }
+SoupSlotID CBaseSoup::InternString(std::u16string_view text) {
+  text = text.substr(0, text.find(u'\0'));
+  AutoLock hold(mutex_);
+  return InternHeld(text);
+}
 
 SoupSlotID CBaseSoup::GetPropertySlot(int32_t propertyId, bool addIfMissing) {
   const char16_t* keyword = PropertyKeyword(propertyId);
   if (!keyword) return SoupSlotID();
   AutoLock hold(mutex_);
   SoupSlotID& resolved = propertySlots_[static_cast<size_t>(propertyId - kFirstPropertyId)];
-  if (resolved.IsNone() && addIfMissing) resolved = InternHeld(keyword);
+  if (resolved.IsNone() && addIfMissing) resolved = InternHeld(std::u16string_view(keyword));
   return resolved;
 }
 
@@ -94,15 +98,16 @@ int CBaseSoup::Load(const uint8_t* block, uint32_t size) {
 
   std::vector<std::unique_ptr<char16_t[]>> loaded;
   loaded.reserve(count);
+  std::u16string text;  // reused, so that its buffer is allocated once
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t offset = LoadLE32(block + headerSize + kEntrySize * i);
-    std::u16string text;
+    text.clear();
     if (offset != 0 && offset < size) {
       const char* start = reinterpret_cast<const char*>(block + offset);
       const size_t room = size - offset;
       const void* nul = std::memchr(start, 0, room);
       const size_t length = nul ? static_cast<size_t>(static_cast<const char*>(nul) - start) : room;
-      text = platform::Utf8ToWide(std::string_view(start, length));
+      platform::MultiByteToWide(platform::kCodePageUtf8, std::string_view(start, length), text);
     }
     loaded.push_back(CopyText(text.c_str(), text.size()));
     if (!loaded.back()) return 0;
@@ -158,10 +163,10 @@ std::unique_ptr<char16_t[]> CBaseSoup::CopyText(const char16_t* text, size_t len
   return copy;
 }
 
-SoupSlotID CBaseSoup::InternHeld(const char16_t* text) {
+SoupSlotID CBaseSoup::InternHeld(std::u16string_view text) {
   const SoupSlotID found = FindHeld(text);
   if (!found.IsNone()) return found;
-  return AppendHeld(CopyText(text, std::char_traits<char16_t>::length(text)));
+  return AppendHeld(CopyText(text.data(), text.size()));
 }
 
 void CBaseSoup::ClearHeld() {
@@ -173,6 +178,12 @@ void CBaseSoup::ClearHeld() {
 bool CBaseSoup::ReplaceAll(std::vector<std::unique_ptr<char16_t[]>> texts) {
   AutoLock hold(mutex_);
   ClearHeld();
+  try {
+    strings_.reserve(texts.size());
+    ReserveIndexHeld(texts.size());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   for (auto& text : texts) {
     if (AppendHeld(std::move(text)).IsNone()) {
       ClearHeld();

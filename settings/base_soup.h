@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/auto_mutex.h"
@@ -33,7 +34,7 @@ class CBaseSoup {
   // The soup's own copy of the string of `slot`, or null when there is none.
   virtual const char16_t* GetString(SoupSlotID slot) const;
   // Intern of a string object; the text ends at its first NUL.
-  virtual SoupSlotID InternString(std::u16string text);
+  virtual SoupSlotID InternString(std::u16string_view text);
   // The slot of the keyword of property `propertyId` (5000 to 5150), resolved once per soup.
   // With addIfMissing the keyword is interned when not yet resolved; without it an
   // unresolved property answers -1 even when its keyword is present. Outside the table: -1.
@@ -60,9 +61,11 @@ class CBaseSoup {
 
  protected:
   // The index of the derived class. Called with the mutex held.
-  virtual SoupSlotID FindHeld(const char16_t* text) const = 0;
+  virtual SoupSlotID FindHeld(std::u16string_view text) const = 0;
   virtual void IndexHeld(const char16_t* stored, SoupSlotID slot) = 0;
   virtual void ClearIndexHeld() = 0;
+  // Makes room in the index for `count` strings in all.
+  virtual void ReserveIndexHeld(size_t count) = 0;
 
   // Stores `copy` as the next slot and indexes it; -1 when that fails. Mutex held.
   SoupSlotID AppendHeld(std::unique_ptr<char16_t[]> copy);
@@ -72,7 +75,7 @@ class CBaseSoup {
   mutable AutoMutex mutex_;
 
  private:
-  SoupSlotID InternHeld(const char16_t* text);
+  SoupSlotID InternHeld(std::u16string_view text);
   void ClearHeld();
   // Replaces every string with `texts`, in order, under one hold of the mutex.
   bool ReplaceAll(std::vector<std::unique_ptr<char16_t[]>> texts);

@@ -41,7 +41,7 @@ CfgSettings::~CfgSettings() = default;
 
 int16_t CfgSettings::InternForSection(CBaseSoup* soup, std::u16string_view text) {
   if (!soup || text.empty()) return -1;
-  const SoupSlotID slot = soup->InternString(std::u16string(text));
+  const SoupSlotID slot = soup->InternString(text);
   // Sections hold slots as signed 16-bit ids; a larger slot would alias another string.
   if (slot.IsNone() || slot.Index() > std::numeric_limits<int16_t>::max()) return -1;
   return static_cast<int16_t>(slot.Index());

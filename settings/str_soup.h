@@ -1,14 +1,20 @@
-// The concrete string soup: CBaseSoup with an ordered index from string to slot.
+// The concrete string soup: CBaseSoup with a hashed index from string to slot.
 #pragma once
 
-#include <map>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "settings/base_soup.h"
 
 // Orders NUL-terminated wide strings code unit by code unit as unsigned 16-bit values; a
-// prefix orders first. Case-sensitive: "Yes" and "YES" are different strings.
+// prefix orders first. Case-sensitive: "Yes" and "YES" are different strings. Hash and
+// Equal give the soup's index the same notion of one string.
 struct LessSensitive {
+  using Hash = std::hash<std::u16string_view>;
+  using Equal = std::equal_to<std::u16string_view>;
+
   bool operator()(const char16_t* left, const char16_t* right) const {
     for (;; ++left, ++right) {
       if (*left != *right) return *left < *right;
@@ -26,7 +32,7 @@ class CStrSoupTmplt : public CBaseSoup {
   SoupSlotID Find(const char16_t* text) const override {
     if (!text) return SoupSlotID();
     AutoLock hold(mutex_);
-    return FindHeld(text);
+    return FindHeld(std::u16string_view(text));
   }
 
   SoupSlotID Add(const char16_t* text) override {
@@ -37,7 +43,7 @@ class CStrSoupTmplt : public CBaseSoup {
   }
 
  protected:
-  SoupSlotID FindHeld(const char16_t* text) const override {
+  SoupSlotID FindHeld(std::u16string_view text) const override {
     const auto found = index_.find(text);
     return found == index_.end() ? SoupSlotID() : found->second;
   }
@@ -49,8 +55,11 @@ class CStrSoupTmplt : public CBaseSoup {
 
   void ClearIndexHeld() override { index_.clear(); }
 
+  void ReserveIndexHeld(size_t count) override { index_.reserve(count); }
+
  private:
-  std::map<const char16_t*, SoupSlotID, Less> index_;
+  std::unordered_map<std::u16string_view, SoupSlotID, typename Less::Hash, typename Less::Equal>
+      index_;
 };
 
 extern template class CStrSoupTmplt<LessSensitive>;

@@ -47,7 +47,7 @@ void AddKey(KeyOptionForest& keys, const CKeySetting& setting, const uint8_t* re
     base->CompileOptions(record, &options);
   }
   keys.SetData(key, data);
-  for (const COptData& option : options) keys.AddChild(key, option);
+  if (!options.empty()) keys.AddChildren(key, std::move(options));
 }
 
 // Compiles and writes the cache file. A cache file that cannot be written costs the next
@@ -115,10 +115,10 @@ int CfgSettings::LoadSection(uint32_t section, KVCache* into, KeyOptionForest* i
   try {
     for (uint32_t index = 0; index < view->RecordCount(); ++index) {
       const uint8_t* record = view->Record(index);
-      const std::unique_ptr<CKeySetting> setting = CreateKeySetting(&soup, record);
+      std::unique_ptr<CKeySetting> setting = CreateKeySetting(&soup, record);
       if (!setting) continue;
-      if (into) into->Put(setting.get(), false);
       if (intoKeys) AddKey(*intoKeys, *setting, record);
+      if (into) into->Adopt(std::move(setting));
     }
   } catch (const std::exception&) {
     return 0;

@@ -47,6 +47,18 @@ class KeyForest {
     }
   }
 
+  // Moves `children` to the end of the key's list (taking the whole list when the key has
+  // none yet), creating the key when absent.
+  void AddChildren(const Key& key, ChildList&& children) {
+    auto& list = nodes_[key].children;
+    if (!list) {
+      list = std::make_unique<ChildList>(std::move(children));
+    } else {
+      list->insert(list->end(), std::make_move_iterator(children.begin()),
+                   std::make_move_iterator(children.end()));
+    }
+  }
+
   // Destroys the key's children and list; the key and its record stay.
   void DropChildren(const Key& key) {
     if (const auto found = nodes_.find(key); found != nodes_.end()) found->second.children.reset();

@@ -22,6 +22,12 @@ void KVCache::Put(const CKeySetting* setting, bool onlyIfPresent) {
   entries_[setting->KeyId()].setting = std::move(copy);
 }
 
+void KVCache::Adopt(std::unique_ptr<CKeySetting> setting) {
+  if (!setting || setting->KeyId().IsNone()) return;
+  const SoupSlotID key = setting->KeyId();
+  entries_[key].setting = std::move(setting);
+}
+
 void KVCache::Merge(const KVCache& other, bool onlyIfPresent) {
   if (&other == this) return;
   for (const auto& [key, entry] : other.entries_) Put(entry.setting.get(), onlyIfPresent);

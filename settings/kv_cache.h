@@ -26,6 +26,9 @@ class KVCache {
   // Stores a clone of `setting` under its key id, replacing the key's setting. Ignored for a
   // null setting, a negative key id, or, with onlyIfPresent, a key without a setting here.
   void Put(const CKeySetting* setting, bool onlyIfPresent);
+  // Stores `setting` itself under its key id, replacing the key's setting; no clone is made.
+  // Ignored for a null setting or a negative key id.
+  void Adopt(std::unique_ptr<CKeySetting> setting);
   // Put of every setting of `other`, in key order.
   void Merge(const KVCache& other, bool onlyIfPresent);
   // The setting stored for `keySlot` (owned by the cache), or null.

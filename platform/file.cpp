@@ -183,10 +183,12 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 
 bool ReplaceFile(const std::string& from, const std::string& to) {
   if (!IsUsablePath(from) || !IsUsablePath(to)) return false;
-  // The new content reaches the disk before the name points at it.
+  // The new content reaches the disk before the name points at it, so that after a crash
+  // the name never leads to a torn file. Only the data and the size need to be there first;
+  // the timestamps do not.
   const int fd = OpenRetrying(from, O_RDONLY);
   if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0;
+  const bool synced = ::fdatasync(fd) == 0;
   ::close(fd);
   return synced && ::rename(from.c_str(), to.c_str()) == 0;
 }

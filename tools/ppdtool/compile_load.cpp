@@ -22,6 +22,12 @@ bool IsReadableFile(const std::string& path) {
   return platform::FileExists(path) && file.Open(path, platform::File::Mode::Read);
 }
 
+std::string PpdArgumentProblem(const std::string& path) {
+  if (path.empty()) return "no PPD given (see --help)";
+  if (!IsReadableFile(path)) return "cannot read '" + path + "'";
+  return {};
+}
+
 LoadedSettings::LoadedSettings(const std::string& ppdPath, bool force)
     : path_(platform::Utf8ToWide(ppdPath)) {
   const auto start = std::chrono::steady_clock::now();

@@ -11,6 +11,10 @@ namespace ppdtool {
 // Whether `path` names a file that can be opened for reading.
 bool IsReadableFile(const std::string& path);
 
+// What is wrong with the one PPD a command was given ("no PPD given", "cannot read ..."),
+// or an empty text when it can be read.
+std::string PpdArgumentProblem(const std::string& path);
+
 class LoadedSettings {
  public:
   // Acquires and loads the settings of `ppdPath`; with `force` the PPD is compiled and the

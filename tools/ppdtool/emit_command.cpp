@@ -102,8 +102,7 @@ int RunEmit(std::span<char* const> args) {
       return Fail("more than one PPD given (see --help)");
     }
   }
-  if (file.empty()) return Fail("no PPD given (see --help)");
-  if (!IsReadableFile(file)) return Fail("cannot read '" + file + "'");
+  if (const std::string problem = PpdArgumentProblem(file); !problem.empty()) return Fail(problem);
 
   LoadedSettings loaded(file, false);
   if (!loaded.Settings()) return Fail("the settings of '" + file + "' could not be loaded");

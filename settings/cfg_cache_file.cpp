@@ -1,4 +1,5 @@
 // The settings cache file: reading one section back and writing all of them.
+#include <algorithm>
 #include <limits>
 
 #include "platform/codepage.h"
@@ -110,11 +111,6 @@ int CfgSettings::WriteCache() {
 }
 
 bool CfgSettings::ReadSectionBytes(uint32_t index, const CacheDirectoryEntry& entry) {
-  if (entry.size == 0) return false;
-  // The file must hold the whole section before a block is made for it: probe its last byte.
-  const int64_t end = int64_t{entry.offset} + entry.size;
-  uint8_t last;
-  if (!cachePlugIn->Seek(end - 1) || !ReadExactly(*cachePlugIn, &last, 1)) return false;
   if (!AllocSection(index, entry.size)) return false;
   CfgSection& section = sections[index];
   const bool sound =
@@ -125,19 +121,40 @@ bool CfgSettings::ReadSectionBytes(uint32_t index, const CacheDirectoryEntry& en
   return sound;
 }
 
-int CfgSettings::ReadSection(uint32_t index) {
-  if (!valid || index >= kSectionCount || !cachePlugIn->Open(PPDParser::kOpenRead)) return 0;
+int CfgSettings::ReadSection(uint32_t index) { return ReadSections(&index, 1) == 1; }
+
+uint32_t CfgSettings::ReadSections(const uint32_t* list, uint32_t count) {
+  if (!valid || !list || count == 0) return 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (list[i] >= kSectionCount) return 0;
+  }
+  // One open, one header and one look at the PPD's time serve the whole list.
+  if (!cachePlugIn->Open(PPDParser::kOpenRead)) return 0;
   CacheHeader read;
   const std::optional<int64_t> ppdTime = PpdTime();
   const bool current =
       ReadExactly(*cachePlugIn, read.data(), kCacheHeaderSize) && ppdTime &&
-      static_cast<int64_t>(LoadLE64(read.data() + kCachePpdTimeOffset)) == *ppdTime &&
-      ReadSectionBytes(index, DirectoryEntry(read, index));
+      static_cast<int64_t>(LoadLE64(read.data() + kCachePpdTimeOffset)) == *ppdTime;
+  // The file must hold every listed section before a block is made for one: its last byte
+  // is probed once, at the furthest end any entry claims.
+  int64_t furthestEnd = 0;
+  for (uint32_t i = 0; current && i < count; ++i) {
+    const CacheDirectoryEntry entry = DirectoryEntry(read, list[i]);
+    if (entry.size > 0) furthestEnd = std::max(furthestEnd, int64_t{entry.offset} + entry.size);
+  }
+  uint8_t last;
+  const bool whole = current && furthestEnd > 0 && cachePlugIn->Seek(furthestEnd - 1) &&
+                     ReadExactly(*cachePlugIn, &last, 1);
+  uint32_t readCount = 0;
+  for (uint32_t i = 0; whole && i < count; ++i) {
+    const CacheDirectoryEntry entry = DirectoryEntry(read, list[i]);
+    if (entry.size > 0 && ReadSectionBytes(list[i], entry)) ++readCount;
+  }
   cachePlugIn->Close();
-  if (!current) return 0;
+  if (readCount == 0) return 0;
   header = read;
   codePage = static_cast<int>(LoadLE32(read.data() + kCacheCodePageOffset));
   languageId = static_cast<int>(LoadLE32(read.data() + kCacheLanguageIdOffset));
   languageSlot = SoupSlotID(static_cast<int32_t>(LoadLE32(read.data() + kCacheLanguageSlotOffset)));
-  return 1;
+  return readCount;
 }

@@ -59,6 +59,9 @@ class CfgSettings {
   // 1 when section `index` was read from a cache file whose PPD time is the PPD's current
   // one, and whose directory entry and (for a feature section) content are sound.
   int ReadSection(uint32_t index);
+  // ReadSection of each listed section through one opening of the cache file; returns how
+  // many were read. A list naming a section above 12 reads none.
+  uint32_t ReadSections(const uint32_t* list, uint32_t count);
   // 1 when the header and every present section were written to the cache file. Nothing is
   // written when no section is present or the PPD's time cannot be read.
   int WriteCache();
@@ -116,6 +119,7 @@ class CfgSettings {
   bool BuildHeader(int64_t ppdTime, CacheHeader& out) const;
   // Writes the header and the present sections through `plugIn`, opened for writing.
   bool WriteFileContent(PPDParser::CBaseFileIOPlugIn& plugIn, const CacheHeader& out) const;
-  // Reads section `index` as directory entry `entry` describes it from the open plug-in.
+  // Reads section `index` as directory entry `entry` (not empty, within the file)
+  // describes it from the open plug-in.
   bool ReadSectionBytes(uint32_t index, const CacheDirectoryEntry& entry);
 };

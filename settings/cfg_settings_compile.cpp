@@ -158,15 +158,22 @@ CBaseSoup* CfgSettings::GetSoup() {
 KVCache* CfgSettings::GetCache() {
   if (!valid) return nullptr;
   if (!cache.IsEmpty()) return &cache;
-  // A compile rebuilds every section at once, so one that failed is not tried again for
-  // the next section.
-  bool compileTried = false;
+  // The missing feature sections, and the soup when it is still to be loaded, come from one
+  // reading of the cache file.
+  std::array<uint32_t, kFeatureLoadCount + 1> missing;
+  uint32_t missingCount = 0;
+  for (const uint32_t section : kFeatureLoadOrder) {
+    if (!sections[section].IsPresent()) missing[missingCount++] = section;
+  }
+  if (missingCount > 0 && soup.GetCount() == 0 && !sections[kSoupSection].IsPresent()) {
+    missing[missingCount++] = kSoupSection;
+  }
+  // A compile rebuilds every section at once; it is tried once, when any section is missing.
+  if (missingCount > 0 && ReadSections(missing.data(), missingCount) < missingCount) {
+    CompileAndStore(*this);
+  }
   bool allPresent = true;
   for (const uint32_t section : kFeatureLoadOrder) {
-    if (!sections[section].IsPresent() && !ReadSection(section) && !compileTried) {
-      compileTried = true;
-      CompileAndStore(*this);
-    }
     allPresent = allPresent && sections[section].IsPresent();
   }
   if (allPresent && GetSoup() && LoadSections(kFeatureLoadOrder.data(), kFeatureLoadCount)) {

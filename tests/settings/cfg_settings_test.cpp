@@ -383,6 +383,23 @@ TEST_F(CacheFileTest, SectionsReadBack) {
   EXPECT_EQ(reader->ReadSection(13), 0);
 }
 
+TEST_F(CacheFileTest, SeveralSectionsReadTogether) {
+  WriteGoodCache();
+  auto reader = MakeSettings();
+  const uint32_t withAbsent[] = {10, 1, 0, 3};
+  EXPECT_EQ(reader->ReadSections(withAbsent, 4), 3u);  // 1 is not in the file
+  for (uint32_t index : {0u, 3u, 10u}) {
+    EXPECT_EQ(SectionBytes(*reader, index), SectionBytes(*settings_, index));
+  }
+  EXPECT_FALSE(reader->sections[1].IsPresent());
+  EXPECT_EQ(reader->languageSlot, SoupSlotID(5));
+
+  auto other = MakeSettings();
+  const uint32_t outOfRange[] = {0, 13};
+  EXPECT_EQ(other->ReadSections(outOfRange, 2), 0u);
+  EXPECT_FALSE(other->sections[0].IsPresent());
+  EXPECT_EQ(other->ReadSections(nullptr, 1), 0u);
+}
 TEST_F(CacheFileTest, ChangedPpdTimeMakesTheFileStale) {
   WriteGoodCache();
   TouchPpd();

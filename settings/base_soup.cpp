@@ -37,7 +37,7 @@ SoupSlotID CBaseSoup::Intern(const char16_t* text) {
 const char16_t* CBaseSoup::GetString(SoupSlotID slot) const {
   AutoLock hold(mutex_);
   if (slot.IsNone() || static_cast<size_t>(slot.Index()) >= strings_.size()) return nullptr;
-  return strings_[static_cast<size_t>(slot.Index())].get();
+  return strings_[static_cast<size_t>(slot.Index())].data();
 }
 
 SoupSlotID CBaseSoup::InternString(std::u16string_view text) {
@@ -58,31 +58,31 @@ SoupSlotID CBaseSoup::GetPropertySlot(int32_t propertyId, bool addIfMissing) {
 uint32_t CBaseSoup::Save(uint8_t* buffer, uint32_t size) const {
   AutoLock hold(mutex_);
   const size_t count = strings_.size();
-  std::vector<std::string> utf8;
-  utf8.reserve(count);
-  uint64_t total = kHeaderSize + uint64_t{kEntrySize} * count;
-  for (const auto& text : strings_) {
-    utf8.push_back(platform::WideToUtf8(text.get()));
-    total += utf8.back().size() + 1;
+  // Every string's UTF-8 with its NUL, end to end: the tail of the block.
+  std::string utf8;
+  std::string converted;
+  std::vector<uint32_t> offsets;
+  offsets.reserve(count);
+  const uint64_t tableEnd = kHeaderSize + uint64_t{kEntrySize} * count;
+  for (const std::u16string_view text : strings_) {
+    offsets.push_back(static_cast<uint32_t>(tableEnd + utf8.size()));
+    platform::WideToMultiByte(platform::kCodePageUtf8, text, converted);
+    utf8.append(converted).push_back('\0');
+    // The block's size fields are 32-bit; a larger soup has no block.
+    if (tableEnd + utf8.size() > std::numeric_limits<uint32_t>::max()) return 0;
   }
-  // The block's size fields are 32-bit; a larger soup has no block.
+  const uint64_t total = tableEnd + utf8.size();
   if (total > std::numeric_limits<uint32_t>::max()) return 0;
   if (!buffer || size < total) return static_cast<uint32_t>(total);
 
-  const uint32_t tableSize = kEntrySize * static_cast<uint32_t>(count);
-  std::memset(buffer, 0, kHeaderSize + tableSize);
-  uint32_t at = kHeaderSize + tableSize;
-  for (size_t i = 0; i < count; ++i) {
-    StoreLE32(buffer + kHeaderSize + kEntrySize * i, at);
-    std::memcpy(buffer + at, utf8[i].data(), utf8[i].size());
-    at += static_cast<uint32_t>(utf8[i].size());
-    buffer[at++] = 0;
-  }
+  std::memset(buffer, 0, kHeaderSize);
+  for (size_t i = 0; i < count; ++i) StoreLE32(buffer + kHeaderSize + kEntrySize * i, offsets[i]);
+  std::memcpy(buffer + tableEnd, utf8.data(), utf8.size());
   StoreLE32(buffer + kHeaderSizeAt, kHeaderSize);
-  StoreLE32(buffer + kTableSizeAt, tableSize);
-  StoreLE32(buffer + kTotalSizeAt, at);
+  StoreLE32(buffer + kTableSizeAt, static_cast<uint32_t>(kEntrySize * count));
+  StoreLE32(buffer + kTotalSizeAt, static_cast<uint32_t>(total));
   StoreLE32(buffer + kCountAt, static_cast<uint32_t>(count));
-  return at;
+  return static_cast<uint32_t>(total);
 }
 
 int CBaseSoup::Load(const uint8_t* block, uint32_t size) {
@@ -96,23 +96,39 @@ int CBaseSoup::Load(const uint8_t* block, uint32_t size) {
   const uint32_t count = LoadLE32(header + kCountAt);
   if (headerSize + uint64_t{kEntrySize} * count > size) return 0;
 
-  std::vector<std::unique_ptr<char16_t[]>> loaded;
-  loaded.reserve(count);
-  std::u16string text;  // reused, so that its buffer is allocated once
+  // UTF-8 never takes fewer bytes than UTF-16 units, and a bad byte becomes one unit, so
+  // the block's size plus a NUL per string bounds the whole arena: one allocation.
+  TextArena arena;
+  std::vector<std::u16string_view> loaded;
+  try {
+    loaded.reserve(count);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  if (!arena.Reserve(size_t{size} + count)) return 0;
+  std::u16string converted;  // reused, so that its buffer is allocated once
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t offset = LoadLE32(block + headerSize + kEntrySize * i);
-    text.clear();
+    std::string_view bytes;
     if (offset != 0 && offset < size) {
       const char* start = reinterpret_cast<const char*>(block + offset);
       const size_t room = size - offset;
       const void* nul = std::memchr(start, 0, room);
-      const size_t length = nul ? static_cast<size_t>(static_cast<const char*>(nul) - start) : room;
-      platform::MultiByteToWide(platform::kCodePageUtf8, std::string_view(start, length), text);
+      bytes = std::string_view(
+          start, nul ? static_cast<size_t>(static_cast<const char*>(nul) - start) : room);
     }
-    loaded.push_back(CopyText(text.c_str(), text.size()));
-    if (!loaded.back()) return 0;
+    char16_t* const text = arena.Allocate(bytes.size() + 1);
+    if (!text) return 0;
+    size_t length = platform::WidenAscii(bytes, text);
+    if (length < bytes.size()) {
+      platform::MultiByteToWide(platform::kCodePageUtf8, bytes, converted);
+      length = std::min(converted.size(), bytes.size());
+      std::copy_n(converted.begin(), length, text);
+    }
+    text[length] = 0;
+    loaded.emplace_back(text, length);
   }
-  return ReplaceAll(std::move(loaded)) ? 1 : 0;
+  return ReplaceAll(std::move(arena), std::move(loaded)) ? 1 : 0;
 }
 
 void CBaseSoup::Clear() {
@@ -127,26 +143,35 @@ uint32_t CBaseSoup::GetCount() const {
 
 void CBaseSoup::CopyFrom(const CBaseSoup* source) {
   if (!source || source == this) return;
-  std::vector<std::unique_ptr<char16_t[]>> copies;
+  TextArena arena;
+  std::vector<std::u16string_view> copies;
   {
     AutoLock hold(source->mutex_);
-    copies.reserve(source->strings_.size());
-    for (const auto& text : source->strings_) {
-      copies.push_back(CopyText(text.get(), std::char_traits<char16_t>::length(text.get())));
-      if (!copies.back()) return;
+    size_t units = 0;
+    for (const std::u16string_view text : source->strings_) units += text.size() + 1;
+    try {
+      copies.reserve(source->strings_.size());
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    if (!arena.Reserve(units)) return;
+    for (const std::u16string_view text : source->strings_) {
+      copies.emplace_back(arena.Store(text), text.size());
     }
   }
-  ReplaceAll(std::move(copies));
+  ReplaceAll(std::move(arena), std::move(copies));
 }
 
-SoupSlotID CBaseSoup::AppendHeld(std::unique_ptr<char16_t[]> copy) {
-  if (!copy || strings_.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+SoupSlotID CBaseSoup::AppendHeld(std::u16string_view text) {
+  if (strings_.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
     return SoupSlotID();
   }
+  const char16_t* const stored = arena_.Store(text);
+  if (!stored) return SoupSlotID();
   const SoupSlotID slot(static_cast<int32_t>(strings_.size()));
   try {
-    strings_.push_back(std::move(copy));
-    IndexHeld(strings_.back().get(), slot);
+    strings_.emplace_back(stored, text.size());
+    IndexHeld(strings_.back(), slot);
   } catch (const std::bad_alloc&) {
     if (strings_.size() > static_cast<size_t>(slot.Index())) strings_.pop_back();
     return SoupSlotID();
@@ -154,41 +179,32 @@ SoupSlotID CBaseSoup::AppendHeld(std::unique_ptr<char16_t[]> copy) {
   return slot;
 }
 
-std::unique_ptr<char16_t[]> CBaseSoup::CopyText(const char16_t* text, size_t length) {
-  std::unique_ptr<char16_t[]> copy(new (std::nothrow) char16_t[length + 1]);
-  if (copy) {
-    std::copy_n(text, length, copy.get());
-    copy[length] = 0;
-  }
-  return copy;
-}
-
 SoupSlotID CBaseSoup::InternHeld(std::u16string_view text) {
   const SoupSlotID found = FindHeld(text);
   if (!found.IsNone()) return found;
-  return AppendHeld(CopyText(text.data(), text.size()));
+  return AppendHeld(text);
 }
 
 void CBaseSoup::ClearHeld() {
   ClearIndexHeld();
   strings_.clear();
+  arena_.Clear();
   propertySlots_.fill(SoupSlotID());
 }
 
-bool CBaseSoup::ReplaceAll(std::vector<std::unique_ptr<char16_t[]>> texts) {
+bool CBaseSoup::ReplaceAll(TextArena arena, std::vector<std::u16string_view> texts) {
   AutoLock hold(mutex_);
   ClearHeld();
   try {
-    strings_.reserve(texts.size());
     ReserveIndexHeld(texts.size());
+    for (size_t slot = 0; slot < texts.size(); ++slot) {
+      IndexHeld(texts[slot], SoupSlotID(static_cast<int32_t>(slot)));
+    }
   } catch (const std::bad_alloc&) {
+    ClearHeld();
     return false;
   }
-  for (auto& text : texts) {
-    if (AppendHeld(std::move(text)).IsNone()) {
-      ClearHeld();
-      return false;
-    }
-  }
+  arena_ = std::move(arena);
+  strings_ = std::move(texts);
   return true;
 }

@@ -20,6 +20,7 @@
 #include "common/auto_mutex.h"
 #include "settings/property_table.h"
 #include "settings/soup_slot_id.h"
+#include "settings/text_arena.h"
 
 class CBaseSoup {
  public:
@@ -62,24 +63,24 @@ class CBaseSoup {
  protected:
   // The index of the derived class. Called with the mutex held.
   virtual SoupSlotID FindHeld(std::u16string_view text) const = 0;
-  virtual void IndexHeld(const char16_t* stored, SoupSlotID slot) = 0;
+  virtual void IndexHeld(std::u16string_view stored, SoupSlotID slot) = 0;
   virtual void ClearIndexHeld() = 0;
   // Makes room in the index for `count` strings in all.
   virtual void ReserveIndexHeld(size_t count) = 0;
 
-  // Stores `copy` as the next slot and indexes it; -1 when that fails. Mutex held.
-  SoupSlotID AppendHeld(std::unique_ptr<char16_t[]> copy);
-  // A NUL-terminated copy of `length` units of `text`, or null when it cannot be allocated.
-  static std::unique_ptr<char16_t[]> CopyText(const char16_t* text, size_t length);
+  // Stores a copy of `text` as the next slot and indexes it; -1 when that fails. Mutex held.
+  SoupSlotID AppendHeld(std::u16string_view text);
 
   mutable AutoMutex mutex_;
 
  private:
   SoupSlotID InternHeld(std::u16string_view text);
   void ClearHeld();
-  // Replaces every string with `texts`, in order, under one hold of the mutex.
-  bool ReplaceAll(std::vector<std::unique_ptr<char16_t[]>> texts);
+  // Replaces every string with `texts`, in order, stored in `arena`, under one hold of
+  // the mutex.
+  bool ReplaceAll(TextArena arena, std::vector<std::u16string_view> texts);
 
-  std::vector<std::unique_ptr<char16_t[]>> strings_;
+  TextArena arena_;
+  std::vector<std::u16string_view> strings_;  // each NUL-terminated in arena_
   std::array<SoupSlotID, kPropertyCount> propertySlots_;
 };

@@ -4,9 +4,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "settings/base_soup.h"
+#include "settings/soup_index.h"
 
 // Orders NUL-terminated wide strings code unit by code unit as unsigned 16-bit values; a
 // prefix orders first. Case-sensitive: "Yes" and "YES" are different strings. Hash and
@@ -37,29 +37,24 @@ class CStrSoupTmplt : public CBaseSoup {
 
   SoupSlotID Add(const char16_t* text) override {
     if (!text) return SoupSlotID();
-    auto copy = CopyText(text, std::char_traits<char16_t>::length(text));
     AutoLock hold(mutex_);
-    return AppendHeld(std::move(copy));
+    return AppendHeld(std::u16string_view(text));
   }
 
  protected:
-  SoupSlotID FindHeld(std::u16string_view text) const override {
-    const auto found = index_.find(text);
-    return found == index_.end() ? SoupSlotID() : found->second;
+  SoupSlotID FindHeld(std::u16string_view text) const override { return index_.Find(text); }
+
+  // Views of the copies the base holds; an equal string maps to its newest slot.
+  void IndexHeld(std::u16string_view stored, SoupSlotID slot) override {
+    index_.Insert(stored, slot);
   }
 
-  // Keys point at the copies the base holds; an equal string maps to its newest slot.
-  void IndexHeld(const char16_t* stored, SoupSlotID slot) override {
-    index_.insert_or_assign(stored, slot);
-  }
+  void ClearIndexHeld() override { index_.Clear(); }
 
-  void ClearIndexHeld() override { index_.clear(); }
-
-  void ReserveIndexHeld(size_t count) override { index_.reserve(count); }
+  void ReserveIndexHeld(size_t count) override { index_.Reserve(count); }
 
  private:
-  std::unordered_map<std::u16string_view, SoupSlotID, typename Less::Hash, typename Less::Equal>
-      index_;
+  SoupIndex<typename Less::Hash, typename Less::Equal> index_;
 };
 
 extern template class CStrSoupTmplt<LessSensitive>;

@@ -1,0 +1,65 @@
+// The soup's storage: the text arena and the flat index.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "settings/soup_index.h"
+#include "settings/text_arena.h"
+
+namespace {
+
+TEST(TextArena, StoredTextsStayPutAcrossChunks) {
+  TextArena arena;
+  std::vector<std::pair<const char16_t*, std::u16string>> stored;
+  // Enough to fill several chunks, with one text larger than a chunk among them.
+  for (int i = 0; i < 5000; ++i) {
+    std::u16string text =
+        i == 2500 ? std::u16string(20000, u'x') : u"text" + std::u16string(i % 7, u'a' + i % 26);
+    stored.emplace_back(arena.Store(text), text);
+  }
+  for (const auto& [pointer, text] : stored) {
+    ASSERT_NE(pointer, nullptr);
+    EXPECT_EQ(std::u16string(pointer), text);
+  }
+}
+
+TEST(TextArena, ReservedUnitsComeFromOneBlock) {
+  TextArena arena;
+  arena.Store(u"start");
+  ASSERT_TRUE(arena.Reserve(30000));
+  char16_t* first = arena.Allocate(10000);
+  char16_t* second = arena.Allocate(20000);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(second, first + 10000);
+  arena.Clear();
+  EXPECT_EQ(std::u16string(arena.Store(u"")), u"");
+}
+
+using Index = SoupIndex<std::hash<std::u16string_view>, std::equal_to<std::u16string_view>>;
+
+TEST(SoupIndex, FindsEveryStringAfterGrowingAndTheNewestSlotOfEqualOnes) {
+  Index index;
+  EXPECT_TRUE(index.Find(u"absent").IsNone());
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < 3000; ++i)
+    texts.push_back(u"key" + std::u16string(1, char16_t(u'A' + i % 50)) +
+                    std::u16string(i / 50, u'z'));
+  for (size_t i = 0; i < texts.size(); ++i)
+    index.Insert(texts[i], SoupSlotID(static_cast<int32_t>(i)));
+  for (size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_EQ(index.Find(texts[i]), SoupSlotID(static_cast<int32_t>(i))) << i;
+  }
+  const std::u16string again = texts[7];
+  index.Insert(again, SoupSlotID(5000));
+  EXPECT_EQ(index.Find(texts[7]), SoupSlotID(5000));
+  EXPECT_TRUE(index.Find(u"key").IsNone());  // a prefix is another string
+  EXPECT_TRUE(index.Find(u"").IsNone());
+  index.Insert(u"", SoupSlotID(1));
+  EXPECT_EQ(index.Find(u""), SoupSlotID(1));
+  index.Clear();
+  EXPECT_TRUE(index.Find(texts[0]).IsNone());
+}
+
+}  // namespace

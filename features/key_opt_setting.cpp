@@ -1,7 +1,8 @@
 #include "features/key_opt_setting.h"
 
 #include <algorithm>
-#include <set>
+#include <utility>
+#include <vector>
 
 #include "features/feature_code.h"
 #include "features/feature_context.h"
@@ -74,22 +75,38 @@ uint32_t CKeyOptSetting::GetFeatureCodeA(FeatureContext* context, char* buffer,
 
 int CKeyOptSetting::CompileOptions(const uint8_t* record, OptionList* options) const {
   if (!IsOptionRecord(record)) return 0;
+  if (!options) return 1;
   const SoupSlotID key = RecordKey(record);
   const size_t count = CountAt(record, kOptionCountOffset);
-  OptionList compiled;
-  std::set<SoupSlotID> names;
+  const auto entry = [record](size_t i) { return record + kEntriesOffset + kEntrySize * i; };
+  // Only the first entry of a name makes an option. Sorting (name, entry) pairs finds the
+  // first of each name without a node per name.
+  std::vector<std::pair<SoupSlotID, size_t>> names;
+  names.reserve(count);
   for (size_t i = 0; i < count; ++i) {
-    const uint8_t* entry = record + kEntriesOffset + kEntrySize * i;
-    const SoupSlotID name = RecordSlot(entry, 0);
-    if (name.IsNone() || !names.insert(name).second) continue;
-    const SoupSlotID translation = RecordSlot(entry, 2);
-    const SoupSlotID invocation = RecordSlot(entry, 4);
-    const SoupSlotID params = RecordSlot(entry, 6);
+    const SoupSlotID name = RecordSlot(entry(i), 0);
+    if (!name.IsNone()) names.emplace_back(name, i);
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<bool> isFirst(count, false);
+  for (size_t j = 0; j < names.size(); ++j) {
+    if (j == 0 || names[j].first != names[j - 1].first) isFirst[names[j].second] = true;
+  }
+  OptionList compiled;
+  compiled.reserve(names.size());
+  for (size_t i = 0; i < count; ++i) {
+    if (!isFirst[i]) continue;
+    const SoupSlotID name = RecordSlot(entry(i), 0);
+    const SoupSlotID translation = RecordSlot(entry(i), 2);
+    const SoupSlotID invocation = RecordSlot(entry(i), 4);
+    const SoupSlotID params = RecordSlot(entry(i), 6);
     const CKeyOptSetting option(key, name);
     compiled.emplace_back(&option, translation.IsNone() ? name : translation, invocation,
                           params.IsNone() ? invocation : params);
   }
-  if (options) {
+  if (options->empty()) {
+    options->swap(compiled);
+  } else {
     for (COptData& option : compiled) options->push_back(std::move(option));
   }
   return 1;

@@ -41,14 +41,19 @@ constexpr std::array<SpecialRow, 10> kSpecialRows = {{
     {ZQ_PROP_ZQUSERAUTHNAME, Make<CKeyPasswordStr>},
 }};
 
+constexpr std::array<int32_t, kSpecialRows.size()> kSpecialProperties = [] {
+  std::array<int32_t, kSpecialRows.size()> properties{};
+  for (size_t i = 0; i < kSpecialRows.size(); ++i) properties[i] = kSpecialRows[i].property;
+  return properties;
+}();
+
 }  // namespace
 
 std::unique_ptr<CKeySetting> CreateKeySetting(CBaseSoup* soup, const uint8_t* record) {
   if (!soup || !record || !RecordHolds(record, kRecordKeyOffset + 2)) return nullptr;
   const SoupSlotID key = RecordKey(record);
-  for (const SpecialRow& row : kSpecialRows) {
-    const SoupSlotID slot = soup->GetPropertySlot(row.property, true);
-    if (!slot.IsNone() && slot == key) return row.create(soup, record);
+  if (const int32_t row = soup->FindProperty(kSpecialProperties, key); row >= 0) {
+    return kSpecialRows[static_cast<size_t>(row)].create(soup, record);
   }
   switch (RecordKind(record)) {
     case kOptionRecord:

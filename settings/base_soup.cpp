@@ -47,9 +47,22 @@ SoupSlotID CBaseSoup::InternString(std::u16string_view text) {
 }
 
 SoupSlotID CBaseSoup::GetPropertySlot(int32_t propertyId, bool addIfMissing) {
+  AutoLock hold(mutex_);
+  return PropertySlotHeld(propertyId, addIfMissing);
+}
+
+int32_t CBaseSoup::FindProperty(std::span<const int32_t> propertyIds, SoupSlotID slot) {
+  AutoLock hold(mutex_);
+  for (size_t i = 0; i < propertyIds.size(); ++i) {
+    const SoupSlotID resolved = PropertySlotHeld(propertyIds[i], true);
+    if (!resolved.IsNone() && resolved == slot) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+SoupSlotID CBaseSoup::PropertySlotHeld(int32_t propertyId, bool addIfMissing) {
   const char16_t* keyword = PropertyKeyword(propertyId);
   if (!keyword) return SoupSlotID();
-  AutoLock hold(mutex_);
   SoupSlotID& resolved = propertySlots_[static_cast<size_t>(propertyId - kFirstPropertyId)];
   if (resolved.IsNone() && addIfMissing) resolved = InternHeld(std::u16string_view(keyword));
   return resolved;

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,10 @@ class CBaseSoup {
   // With addIfMissing the keyword is interned when not yet resolved; without it an
   // unresolved property answers -1 even when its keyword is present. Outside the table: -1.
   virtual SoupSlotID GetPropertySlot(int32_t propertyId, bool addIfMissing);
+  // The position in `propertyIds` of the first property whose slot, resolved with
+  // addIfMissing in list order, is `slot`; -1 when none is. Properties after it are left
+  // unresolved, as with one GetPropertySlot call per property, but the mutex is taken once.
+  int32_t FindProperty(std::span<const int32_t> propertyIds, SoupSlotID slot);
   // Writes the soup block into `buffer` and returns its size. Without a buffer, or with a
   // buffer smaller than the block, writes nothing and returns the size needed.
   virtual uint32_t Save(uint8_t* buffer, uint32_t size) const;
@@ -75,6 +80,7 @@ class CBaseSoup {
 
  private:
   SoupSlotID InternHeld(std::u16string_view text);
+  SoupSlotID PropertySlotHeld(int32_t propertyId, bool addIfMissing);
   void ClearHeld();
   // Replaces every string with `texts`, in order, stored in `arena`, under one hold of
   // the mutex.

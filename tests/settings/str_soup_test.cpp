@@ -82,6 +82,17 @@ TEST(StrSoup, PropertySlotWithoutAddingAnswersOnlyResolvedProperties) {
   EXPECT_EQ(soup.GetPropertySlot(ZQ_PROP_LDAPSERVER, true), server);
 }
 
+TEST(StrSoup, FindPropertyResolvesInOrderUpToTheMatch) {
+  Soup soup;
+  const int32_t properties[] = {4999, ZQ_PROP_YES, ZQ_PROP_LDAPYES, ZQ_PROP_NONE};
+  const SoupSlotID upper = soup.Intern(u"YES");
+  EXPECT_EQ(soup.FindProperty(properties, upper), 2);
+  EXPECT_EQ(soup.GetCount(), 2u);  // "Yes" was added on the way; the last was not resolved
+  EXPECT_EQ(soup.GetPropertySlot(ZQ_PROP_NONE, false), SoupSlotID());
+  EXPECT_EQ(soup.FindProperty(properties, soup.Intern(u"other")), -1);
+  EXPECT_FALSE(soup.GetPropertySlot(ZQ_PROP_NONE, false).IsNone());
+  EXPECT_EQ(soup.FindProperty(properties, SoupSlotID()), -1);
+}
 TEST(StrSoup, CopyFromKeepsTheNumberingOfDuplicates) {
   Soup source;
   source.Intern(u"a");

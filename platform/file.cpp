@@ -37,13 +37,13 @@ int OpenRetrying(const std::string& path, int flags, mode_t perms = 0666) {
 
 // Opens a regular file only. A device, a FIFO or a directory named as a PPD or cache file
 // could block the open or never end, so the open does not wait and the type is checked
-// before the descriptor is handed out.
+// before the descriptor is handed out. O_NONBLOCK stays set: it has no effect on a regular
+// file, and clearing it would cost two more system calls per open.
 int OpenRegularFile(const std::string& path, int flags) {
   const int fd = OpenRetrying(path, flags | O_NONBLOCK);
   if (fd < 0) return -1;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return -1;
   }

@@ -1,6 +1,9 @@
 // The settings cache file: reading one section back and writing all of them.
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 
 #include "platform/codepage.h"
 #include "platform/file.h"
@@ -110,15 +113,14 @@ int CfgSettings::WriteCache() {
   return 1;
 }
 
-bool CfgSettings::ReadSectionBytes(uint32_t index, const CacheDirectoryEntry& entry) {
-  if (!AllocSection(index, entry.size)) return false;
-  CfgSection& section = sections[index];
-  const bool sound =
-      cachePlugIn->Seek(entry.offset) &&
-      ReadExactly(*cachePlugIn, section.block.get(), section.size) &&
-      (!IsFeatureSection(index) || FeatureSectionView::Check(section.block.get(), section.size));
-  if (!sound) FreeSection(index);
-  return sound;
+bool CfgSettings::CopySection(uint32_t index, const uint8_t* bytes, uint32_t size) {
+  if (!AllocSection(index, size)) return false;
+  std::memcpy(sections[index].block.get(), bytes, size);
+  if (!IsFeatureSection(index) || FeatureSectionView::Check(sections[index].block.get(), size)) {
+    return true;
+  }
+  FreeSection(index);
+  return false;
 }
 
 int CfgSettings::ReadSection(uint32_t index) { return ReadSections(&index, 1) == 1; }
@@ -135,22 +137,32 @@ uint32_t CfgSettings::ReadSections(const uint32_t* list, uint32_t count) {
   const bool current =
       ReadExactly(*cachePlugIn, read.data(), kCacheHeaderSize) && ppdTime &&
       static_cast<int64_t>(LoadLE64(read.data() + kCachePpdTimeOffset)) == *ppdTime;
-  // The file must hold every listed section before a block is made for one: its last byte
-  // is probed once, at the furthest end any entry claims.
-  int64_t furthestEnd = 0;
+  // The listed sections lie in one span of the file, read at once. The file must hold the
+  // whole span before memory is given to it: its last byte is probed first.
+  int64_t spanStart = std::numeric_limits<int64_t>::max();
+  int64_t spanEnd = 0;
   for (uint32_t i = 0; current && i < count; ++i) {
     const CacheDirectoryEntry entry = DirectoryEntry(read, list[i]);
-    if (entry.size > 0) furthestEnd = std::max(furthestEnd, int64_t{entry.offset} + entry.size);
+    if (entry.size == 0) continue;
+    spanStart = std::min(spanStart, int64_t{entry.offset});
+    spanEnd = std::max(spanEnd, int64_t{entry.offset} + entry.size);
   }
   uint8_t last;
-  const bool whole = current && furthestEnd > 0 && cachePlugIn->Seek(furthestEnd - 1) &&
-                     ReadExactly(*cachePlugIn, &last, 1);
+  std::unique_ptr<uint8_t[]> span;
+  const bool whole =
+      current && spanEnd > 0 && cachePlugIn->Seek(spanEnd - 1) &&
+      ReadExactly(*cachePlugIn, &last, 1) && cachePlugIn->Seek(spanStart) &&
+      (span.reset(new (std::nothrow) uint8_t[spanEnd - spanStart]), span) &&
+      ReadExactly(*cachePlugIn, span.get(), static_cast<uint32_t>(spanEnd - spanStart));
+  cachePlugIn->Close();
   uint32_t readCount = 0;
   for (uint32_t i = 0; whole && i < count; ++i) {
     const CacheDirectoryEntry entry = DirectoryEntry(read, list[i]);
-    if (entry.size > 0 && ReadSectionBytes(list[i], entry)) ++readCount;
+    if (entry.size > 0 &&
+        CopySection(list[i], span.get() + (entry.offset - spanStart), entry.size)) {
+      ++readCount;
+    }
   }
-  cachePlugIn->Close();
   if (readCount == 0) return 0;
   header = read;
   codePage = static_cast<int>(LoadLE32(read.data() + kCacheCodePageOffset));

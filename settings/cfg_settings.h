@@ -119,7 +119,6 @@ class CfgSettings {
   bool BuildHeader(int64_t ppdTime, CacheHeader& out) const;
   // Writes the header and the present sections through `plugIn`, opened for writing.
   bool WriteFileContent(PPDParser::CBaseFileIOPlugIn& plugIn, const CacheHeader& out) const;
-  // Reads section `index` as directory entry `entry` (not empty, within the file)
-  // describes it from the open plug-in.
-  bool ReadSectionBytes(uint32_t index, const CacheDirectoryEntry& entry);
+  // Section `index` becomes a copy of `size` bytes at `bytes` when they are sound.
+  bool CopySection(uint32_t index, const uint8_t* bytes, uint32_t size);
 };

@@ -120,9 +120,7 @@ template <typename Use>
 bool WithFreshSettings(const std::string& path, Use use) {
   CfgSettingsManager manager;
   const std::u16string ppd = platform::Utf8ToWide(path);
-  const std::u16string module = CfgSettingsManager::ReplaceExtension(
-      CfgSettingsManager::FileIdentity(ppd), kLanguageModuleExtension);
-  CfgSettings* settings = manager.Acquire(ppd.c_str(), module.c_str(), kExtensionsResourceName);
+  CfgSettings* settings = manager.AcquireWithModule(ppd.c_str());
   const bool done = settings && use(*settings);
   manager.Release(ppd.c_str());
   return done;

@@ -91,12 +91,38 @@ Syncher<CfgSettings>* CfgSettingsManager::FindOrCreateHeld(const std::u16string&
 CfgSettings* CfgSettingsManager::Acquire(const char16_t* ppdPath, const char16_t* languagePath,
                                          const char16_t* extensionsName) {
   if (!ppdPath) return nullptr;
-  if (!languagePath || !extensionsName) languagePath = extensionsName = nullptr;
-  Syncher<CfgSettings>* entry = nullptr;
   try {
     // Resolved before the lock is taken: it asks the file system.
     const std::u16string identity = FileIdentity(ppdPath);
     if (identity.empty()) return nullptr;
+    return AcquireIdentified(ppdPath, identity, languagePath, extensionsName);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+CfgSettings* CfgSettingsManager::AcquireWithModule(const char16_t* ppdPath) {
+  if (!ppdPath) return nullptr;
+  try {
+    const std::u16string identity = FileIdentity(ppdPath);
+    if (identity.empty()) return nullptr;
+    // The module's name is as long as the cache file's: when it does not fit, neither does
+    // the other, and the PPD is refused.
+    const std::u16string languagePath = ReplaceExtension(identity, kLanguageModuleExtension);
+    if (languagePath.empty()) return nullptr;
+    return AcquireIdentified(ppdPath, identity, languagePath.c_str(), kExtensionsResourceName);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+CfgSettings* CfgSettingsManager::AcquireIdentified(const char16_t* ppdPath,
+                                                   const std::u16string& identity,
+                                                   const char16_t* languagePath,
+                                                   const char16_t* extensionsName) {
+  if (!languagePath || !extensionsName) languagePath = extensionsName = nullptr;
+  Syncher<CfgSettings>* entry = nullptr;
+  try {
     QueuedLockGuard hold(lock_);
     entry = FindOrCreateHeld(identity, languagePath, extensionsName);
     if (entry) lent_.insert_or_assign(std::u16string(ppdPath), entry);
@@ -137,19 +163,7 @@ size_t CfgSettingsManager::Count() const {
 
 CfgSettings* AcquireSettings(const char16_t* ppdPath) {
   CfgSettingsManager* manager = Manager();
-  if (!manager || !ppdPath) return nullptr;
-  std::u16string languagePath;
-  try {
-    const std::u16string identity = CfgSettingsManager::FileIdentity(ppdPath);
-    if (identity.empty()) return nullptr;
-    languagePath = CfgSettingsManager::ReplaceExtension(identity, kLanguageModuleExtension);
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-  // The module's name is as long as the cache file's: when it does not fit, neither does
-  // the other, and the PPD is refused.
-  if (languagePath.empty()) return nullptr;
-  return manager->Acquire(ppdPath, languagePath.c_str(), kExtensionsResourceName);
+  return manager ? manager->AcquireWithModule(ppdPath) : nullptr;
 }
 
 void ReleaseSettings(const char16_t* ppdPath, CfgSettings* settings) {

@@ -48,6 +48,10 @@ class CfgSettingsManager {
   // ignored unless both are given); later calls get the same settings whatever they pass.
   CfgSettings* Acquire(const char16_t* ppdPath, const char16_t* languagePath,
                        const char16_t* extensionsName);
+  // Acquire with the language module beside the PPD (its identity with the extension
+  // ".LAN") and the extensions resource, resolving the identity once. Null, with no entry,
+  // when the module's name does not fit the limits.
+  CfgSettings* AcquireWithModule(const char16_t* ppdPath);
   // Releases the settings the calling thread acquired through `ppdPath` (the same text).
   // Does nothing for a path without settings or settings the thread does not hold.
   void Release(const char16_t* ppdPath);
@@ -56,6 +60,10 @@ class CfgSettingsManager {
 
  private:
   struct Entry;
+
+  // Acquire of the PPD whose identity (not empty) is already resolved.
+  CfgSettings* AcquireIdentified(const char16_t* ppdPath, const std::u16string& identity,
+                                 const char16_t* languagePath, const char16_t* extensionsName);
 
   // The settings of `identity`, made when absent; null when they cannot be made. Called
   // with the lock held.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -29,9 +30,32 @@ constexpr size_t kMaxConstraintPairs = size_t{1} << 20;
 // The interned tokens of one statement, -1 where it had none.
 using ConstraintItem = std::array<SoupSlotID, kMaxTokens>;
 
+// Interns the tokens of the statements. Consecutive statements mostly repeat the tokens of
+// the one before in the same places (one option constrained against a run of others), so
+// the slot of the token last seen in each place is reused rather than interned again.
+class TokenInterner {
+ public:
+  explicit TokenInterner(const ConstraintContext& context) : context_(context) {}
+
+  SoupSlotID Intern(size_t place, std::u16string_view token) {
+    Token& last = last_[place];
+    if (last.slot.IsNone() || token != last.text) last = {token, context_.InternToken(token)};
+    return last.slot;
+  }
+
+ private:
+  struct Token {
+    std::u16string_view text;  // a view into a statement of the parser
+    SoupSlotID slot;
+  };
+
+  const ConstraintContext& context_;
+  std::array<Token, kMaxTokens> last_;
+};
+
 // The item of a statement's value: false when it has fewer than two tokens or a token
 // cannot be interned for a section.
-bool MakeItem(const ConstraintContext& context, std::u16string_view value, ConstraintItem& item) {
+bool MakeItem(TokenInterner& interner, std::u16string_view value, ConstraintItem& item) {
   item.fill(SoupSlotID());
   size_t count = 0;
   size_t at = 0;
@@ -41,32 +65,37 @@ bool MakeItem(const ConstraintContext& context, std::u16string_view value, Const
     const size_t start = at;
     while (at < value.size() && !IsBlank(value[at])) ++at;
     const std::u16string_view token = value.substr(start, std::min(at - start, kMaxTokenLength));
-    const SoupSlotID slot = context.InternToken(token);
+    const SoupSlotID slot = interner.Intern(count, token);
     if (slot.IsNone()) return false;
     item[count++] = slot;
   }
   return count >= 2;
 }
 
-void CollectItems(const ConstraintContext& context, const CPPDEntry* entry,
+void CollectItems(TokenInterner& interner, const CPPDEntry* entry,
                   std::vector<ConstraintItem>& items) {
   if (!entry) return;
   for (const CPPDStmt* statement : entry->valued) {
     ConstraintItem item;
-    if (MakeItem(context, statement->value, item)) items.push_back(item);
+    if (MakeItem(interner, statement->value, item)) items.push_back(item);
   }
 }
 
 // The options a side of a constraint stands for: just `option` when the key has it,
 // otherwise every option of the key.
-std::vector<SoupSlotID> SideOptions(const ConstraintContext& context, const SoupSlotPair& side) {
-  if (!side.second.IsNone() && context.HasOption(side.first, side.second)) return {side.second};
-  return context.Options(side.first);
+std::span<const SoupSlotID> SideOptions(const ConstraintContext& context,
+                                        const SoupSlotPair& side) {
+  const std::span<const SoupSlotID> options = context.Options(side.first);
+  if (!side.second.IsNone()) {
+    const auto named = std::find(options.begin(), options.end(), side.second);
+    if (named != options.end()) return {named, 1};
+  }
+  return options;
 }
 
-// Adds the constraints of one item; false when they would pass `pairs` over the limit.
+// Adds the links of one item; false when they would pass the limit of option pairs.
 bool EnterItem(const ConstraintContext& context, const ConstraintItem& item,
-               ConstraintForest& forest, size_t& pairs) {
+               ConstraintLinks& links) {
   const SoupSlotID first = item[0];
   const SoupSlotID second = item[1];
   if (first.IsNone() || second.IsNone() || !context.IsFeature(first)) return true;
@@ -78,32 +107,43 @@ bool EnterItem(const ConstraintContext& context, const ConstraintItem& item,
       withoutFirstOption ? SoupSlotPair{second, item[2]} : SoupSlotPair{item[2], item[3]};
   if (right.first.IsNone() || !context.IsFeature(right.first)) return true;
 
-  const std::vector<SoupSlotID> leftOptions = SideOptions(context, left);
-  const std::vector<SoupSlotID> rightOptions = SideOptions(context, right);
+  const std::span<const SoupSlotID> leftOptions = SideOptions(context, left);
+  const std::span<const SoupSlotID> rightOptions = SideOptions(context, right);
   if (leftOptions.empty() || rightOptions.empty()) return true;
-  const size_t room = kMaxConstraintPairs - pairs;
+  const size_t room = kMaxConstraintPairs - links.size();
   if (leftOptions.size() > room / rightOptions.size()) return false;
-  pairs += leftOptions.size() * rightOptions.size();
   for (const SoupSlotID x : leftOptions) {
-    const SoupSlotPair node{left.first, x};
-    forest.SetData(node, left.first);
-    for (const SoupSlotID y : rightOptions) {
-      forest.AddChild(node, COptConstraints({right.first, y}));
-    }
+    for (const SoupSlotID y : rightOptions) links.push_back({{left.first, x}, {right.first, y}});
   }
   return true;
 }
 
 // Collapsing makes every-option constraints explicit and transposing makes each constraint
 // hold from both sides; expanding returns to real options.
-void Normalise(const ConstraintContext& context, ConstraintForest& forest) {
-  ConstraintForest scratch;
-  Collapse(context, forest, scratch);
-  Transpose(scratch, forest);
-  Collapse(context, forest, scratch);
-  Expand(context, scratch, forest);
-  Transpose(forest, scratch);
-  Expand(context, scratch, forest);
+void Normalise(const ConstraintContext& context, ConstraintLinks& links) {
+  // Collapse orders each node's children itself, so the entered links need only be grouped
+  // by node.
+  std::sort(links.begin(), links.end());
+  ConstraintLinks scratch;
+  Collapse(context, links, scratch);
+  Transpose(scratch, links);
+  Collapse(context, links, scratch);
+  Expand(context, scratch, links);
+  Transpose(links, scratch);
+  Expand(context, scratch, links);
+}
+
+// Each node of the links, with its key slot as record and its children in order.
+void FillForest(const ConstraintLinks& links, ConstraintForest& forest) {
+  for (auto group = links.begin(); group != links.end();) {
+    const auto groupEnd = NodeGroupEnd(group, links.end());
+    ConstraintForest::ChildList children;
+    children.reserve(static_cast<size_t>(groupEnd - group));
+    for (auto link = group; link != groupEnd; ++link) children.emplace_back(link->child);
+    forest.SetData(group->node, group->node.first);
+    forest.AddChildren(group->node, std::move(children));
+    group = groupEnd;
+  }
 }
 
 }  // namespace
@@ -113,16 +153,15 @@ int CompileConstraints(const ConstraintContext& context, const CPPDSettings& par
   forest.Clear();
   try {
     std::vector<ConstraintItem> items;
-    CollectItems(context, parser.uiConstraints, items);
-    CollectItems(context, parser.nonUIConstraints, items);
-    size_t pairs = 0;
+    TokenInterner interner(context);
+    CollectItems(interner, parser.uiConstraints, items);
+    CollectItems(interner, parser.nonUIConstraints, items);
+    ConstraintLinks links;
     for (const ConstraintItem& item : items) {
-      if (!EnterItem(context, item, forest, pairs)) {
-        forest.Clear();
-        return 0;
-      }
+      if (!EnterItem(context, item, links)) return 0;
     }
-    Normalise(context, forest);
+    Normalise(context, links);
+    FillForest(links, forest);
     return 1;
   } catch (const std::bad_alloc&) {
     forest.Clear();

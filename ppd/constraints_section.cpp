@@ -1,9 +1,12 @@
 #include "ppd/constraints_section.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
+#include "ppd/constraints_slot_lists.h"
 #include "ppd/record_layout.h"
 #include "settings/base_soup.h"
 #include "settings/forests.h"
@@ -19,21 +22,55 @@ namespace {
 constexpr uint32_t kBlockCount = 1;
 static_assert(kConstraintSectionHeaderSize == kBlockHeaderSize + 4);
 
-// The forest to store: stored options only, `from` renamed `to`.
+// The lists to store, laid out flat: writing them needs no second forest.
+struct StoredConstraints {
+  std::vector<SoupSlotPair> children;
+  std::vector<ConstraintList> lists;  // views into `children`
+};
+
+// The lists of `forest` to store: options that `keys` defines only, `from` renamed `to`.
 void Substitute(const KeyOptionForest& keys, const ConstraintForest& forest, SoupSlotID from,
-                SoupSlotID to, ConstraintForest& stored) {
+                SoupSlotID to, StoredConstraints& stored) {
+  const SlotLists options = SlotLists::OptionsOf(keys);
   const auto rename = [&](SoupSlotID key) { return key == from ? to : key; };
+  struct Renamed {
+    SoupSlotPair node;
+    size_t first;  // its children are children[first, end)
+    size_t end;
+  };
+  std::vector<Renamed> renamed;
+  std::vector<SoupSlotPair> children;
   for (const auto& [node, entry] : forest) {
-    if (!entry.children || entry.children->empty() || !keys.FindChild(node.first, node.second)) {
+    if (!entry.children || entry.children->empty() || !options.Contains(node.first, node.second)) {
       continue;
     }
-    const SoupSlotPair renamed{rename(node.first), node.second};
-    stored.SetData(renamed, renamed.first);
+    const size_t first = children.size();
     for (const COptConstraints& child : *entry.children) {
-      if (keys.FindChild(child.first, child.second)) {
-        stored.AddChild(renamed, COptConstraints({rename(child.first), child.second}));
+      if (options.Contains(child.first, child.second)) {
+        children.push_back({rename(child.first), child.second});
       }
     }
+    renamed.push_back({{rename(node.first), node.second}, first, children.size()});
+  }
+  // Renaming moves the nodes of `from` among the others; a node that both keys have gets
+  // the children of both in forest order, as adding them to one forest would give.
+  std::stable_sort(renamed.begin(), renamed.end(),
+                   [](const Renamed& a, const Renamed& b) { return a.node < b.node; });
+  // Reserved in full, so that the lists' views stay valid while it fills.
+  stored.children.reserve(children.size());
+  for (auto group = renamed.begin(); group != renamed.end();) {
+    const auto groupEnd = std::find_if(
+        group, renamed.end(), [&](const Renamed& other) { return other.node != group->node; });
+    const size_t first = stored.children.size();
+    for (auto part = group; part != groupEnd; ++part) {
+      stored.children.insert(stored.children.end(), children.begin() + part->first,
+                             children.begin() + part->end);
+    }
+    if (stored.children.size() > first) {
+      stored.lists.push_back(
+          {group->node, std::span<const SoupSlotPair>(stored.children).subspan(first)});
+    }
+    group = groupEnd;
   }
 }
 
@@ -53,9 +90,9 @@ uint32_t BuildConstraintSection(CBaseSoup& soup, const KeyOptionForest& keys,
   const SoupSlotID from = soup.GetPropertySlot(fromProperty, true);
   const SoupSlotID to = soup.GetPropertySlot(toProperty, true);
   try {
-    ConstraintForest stored;
+    StoredConstraints stored;
     Substitute(keys, forest, from, to, stored);
-    const uint32_t records = SaveConstraints(&stored, nullptr, 0);
+    const uint32_t records = SaveConstraintLists(stored.lists, nullptr, 0);
     if (records == 0 ||
         records > std::numeric_limits<uint32_t>::max() - kConstraintSectionHeaderSize) {
       return 0;
@@ -63,7 +100,7 @@ uint32_t BuildConstraintSection(CBaseSoup& soup, const KeyOptionForest& keys,
     const uint32_t total = kConstraintSectionHeaderSize + records;
     if (buffer && size >= total) {
       WriteHeader(buffer, total);
-      SaveConstraints(&stored, buffer + kConstraintSectionHeaderSize, records);
+      SaveConstraintLists(stored.lists, buffer + kConstraintSectionHeaderSize, records);
     }
     return total;
   } catch (const std::bad_alloc&) {

@@ -5,7 +5,9 @@
 
 #include "settings/soup_slot_id.h"
 
-class COptConstraints : public SoupSlotPair {
+// Final: nothing derives from it, so the lists of a forest destroy their thousands of
+// children without a virtual call each.
+class COptConstraints final : public SoupSlotPair {
  public:
   explicit COptConstraints(const SoupSlotPair& slots, int32_t reserved = 0)
       : SoupSlotPair(slots), reserved(reserved) {}

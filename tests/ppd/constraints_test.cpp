@@ -18,6 +18,7 @@
 #include "ppd/constraints_context.h"
 #include "ppd/constraints_normalise.h"
 #include "ppd/constraints_section.h"
+#include "ppd/constraints_slot_lists.h"
 #include "ppd/file_io_plugin.h"
 #include "ppd/ppd_settings.h"
 #include "settings/cfg_settings.h"
@@ -376,8 +377,6 @@ TEST(ConstraintSections, SizeQueryAndShortBuffer) {
 // Features made by hand, for the normalisation steps on their own.
 class HandFeatures {
  public:
-  HandFeatures() : context_(soup_, cache_, keys_, InternForSection) {}
-
   // A key with a default option (empty for none) and its options, in list order.
   void Add(const std::string& key, const std::string& defaultOption,
            const std::vector<std::string>& options) {
@@ -396,29 +395,41 @@ class HandFeatures {
   SoupSlotPair P(const std::string& key, const std::string& option) {
     return {S(key), option.empty() ? SoupSlotID() : S(option)};
   }
-  const ConstraintContext& Context() const { return context_; }
+  CBaseSoup& Soup() { return soup_; }
+  const KeyOptionForest& Keys() const { return keys_; }
+  // A context of the features added so far.
+  ConstraintContext Context() { return ConstraintContext(soup_, cache_, keys_, InternForSection); }
 
   std::vector<std::string> OptionsButNeutral(const std::string& key) {
     std::vector<std::string> texts;
-    for (const SoupSlotID slot : context_.OptionsButNeutral(S(key))) {
+    const ConstraintContext context = Context();
+    for (const SoupSlotID slot : context.OptionsButNeutral(S(key))) {
       texts.push_back(Text(soup_, slot.Index()));
     }
     return texts;
   }
 
-  // Every node with its record and children, as texts.
-  Records Dump(const ConstraintForest& forest) {
+  // Links (node key, node option) -> (child key, child option) grouped by node as a forest
+  // would hold them: nodes in ascending order, each node's children in the order given.
+  ConstraintLinks Links(const std::vector<std::pair<Pair, Pair>>& texts) {
+    ConstraintLinks links;
+    for (const auto& [node, child] : texts) {
+      links.push_back({P(node.first, node.second), P(child.first, child.second)});
+    }
+    std::stable_sort(
+        links.begin(), links.end(),
+        [](const ConstraintLink& a, const ConstraintLink& b) { return a.node < b.node; });
+    return links;
+  }
+
+  // Every node with its children, as texts.
+  Records Dump(const ConstraintLinks& links) {
     Records records;
-    for (const auto& [node, entry] : forest) {
-      EXPECT_TRUE(entry.data && *entry.data == node.first);
-      Record record{{Text(soup_, node.first.Index()), Text(soup_, node.second.Index())}, {}};
-      if (entry.children) {
-        for (const COptConstraints& child : *entry.children) {
-          record.children.emplace_back(Text(soup_, child.first.Index()),
-                                       Text(soup_, child.second.Index()));
-        }
-      }
-      records.push_back(std::move(record));
+    for (const ConstraintLink& link : links) {
+      const Pair node{Text(soup_, link.node.first.Index()), Text(soup_, link.node.second.Index())};
+      if (records.empty() || records.back().node != node) records.push_back({node, {}});
+      records.back().children.emplace_back(Text(soup_, link.child.first.Index()),
+                                           Text(soup_, link.child.second.Index()));
     }
     return records;
   }
@@ -427,7 +438,6 @@ class HandFeatures {
   CStrSoupTmplt<LessSensitive> soup_;
   KVCache cache_;
   KeyOptionForest keys_;
-  ConstraintContext context_;
 };
 
 TEST(ConstraintNeutralOption, FirstNeutralOptionIsLeftOut) {
@@ -457,17 +467,15 @@ TEST(ConstraintNormalise, CollapseGroupsChildrenByKeyAndOption) {
   f.Add("*B", "", {"b1", "b2", "b3"});
   f.Add("*C", "", {"c1"});
   f.Add("*Plain", "", {});
-  ConstraintForest source;
-  for (const auto& [key, option] :
-       std::vector<Pair>{{"*B", "b3"}, {"*B", "b1"}, {"*B", "b3"}, {"*C", "c1"}, {"*Plain", ""}}) {
-    source.AddChild(f.P("*A", "a1"), COptConstraints(f.P(key, option)));
-  }
-  for (const std::string option : {"b1", "b2", "b3"}) {
-    source.AddChild(f.P("*A", "a2"), COptConstraints(f.P("*B", option)));
-  }
-  source.SetData(f.P("*C", "c1"), f.S("*C"));  // no children: no node
-  ConstraintForest destination;
-  destination.AddChild(f.P("*C", "c1"), COptConstraints(f.P("*A", "a1")));  // emptied first
+  const ConstraintLinks source = f.Links({{{"*A", "a1"}, {"*B", "b3"}},
+                                          {{"*A", "a1"}, {"*B", "b1"}},
+                                          {{"*A", "a1"}, {"*B", "b3"}},
+                                          {{"*A", "a1"}, {"*C", "c1"}},
+                                          {{"*A", "a1"}, {"*Plain", ""}},
+                                          {{"*A", "a2"}, {"*B", "b1"}},
+                                          {{"*A", "a2"}, {"*B", "b2"}},
+                                          {{"*A", "a2"}, {"*B", "b3"}}});
+  ConstraintLinks destination = f.Links({{{"*C", "c1"}, {"*A", "a1"}}});  // emptied first
   Collapse(f.Context(), source, destination);
   EXPECT_EQ(f.Dump(destination), (Records{{{"*A", "a1"}, {{"*B", "b1"}, {"*B", "b3"}, {"*C", ""}}},
                                           {{"*A", "a2"}, {{"*B", ""}}}}));
@@ -475,33 +483,99 @@ TEST(ConstraintNormalise, CollapseGroupsChildrenByKeyAndOption) {
 
 TEST(ConstraintNormalise, TransposeTurnsEveryLink) {
   HandFeatures f;
-  ConstraintForest source;
-  source.AddChild(f.P("*A", "a1"), COptConstraints(f.P("*B", "b1")));
-  source.AddChild(f.P("*A", "a1"), COptConstraints(f.P("*C", "")));
-  source.AddChild(f.P("*A", "a2"), COptConstraints(f.P("*B", "b1")));
-  ConstraintForest destination;
+  const ConstraintLinks source = f.Links({{{"*A", "a1"}, {"*B", "b1"}},
+                                          {{"*A", "a1"}, {"*C", ""}},
+                                          {{"*A", "a2"}, {"*B", "b1"}},
+                                          {{"*B", "b1"}, {"*C", ""}}});
+  ConstraintLinks destination;
   Transpose(source, destination);
-  EXPECT_EQ(f.Dump(destination),
-            (Records{{{"*B", "b1"}, {{"*A", "a1"}, {"*A", "a2"}}}, {{"*C", ""}, {{"*A", "a1"}}}}));
+  EXPECT_EQ(f.Dump(destination), (Records{{{"*B", "b1"}, {{"*A", "a1"}, {"*A", "a2"}}},
+                                          {{"*C", ""}, {{"*A", "a1"}, {"*B", "b1"}}}}));
 }
 
 TEST(ConstraintNormalise, ExpandKeepsOnlyRealOptions) {
   HandFeatures f;
   f.Add("*A", "", {"a1", "a2"});
   f.Add("*B", "b2", {"b1", "b2", "b3"});
-  ConstraintForest source;
-  source.AddChild(f.P("*A", ""), COptConstraints(f.P("*B", "b1")));       // every option: dropped
-  source.AddChild(f.P("*A", "a9"), COptConstraints(f.P("*B", "b1")));     // unknown option
-  source.AddChild(f.P("*Plain", "p"), COptConstraints(f.P("*B", "b1")));  // unknown key
-  source.AddChild(f.P("*A", "a1"), COptConstraints(f.P("*B", "b9")));
-  source.AddChild(f.P("*A", "a1"), COptConstraints(f.P("*B", "")));
-  source.AddChild(f.P("*A", "a1"), COptConstraints(f.P("*A", "a2")));
-  source.AddChild(f.P("*A", "a2"), COptConstraints(f.P("*B", "b9")));  // node left childless
-  ConstraintForest destination;
+  const ConstraintLinks source = f.Links({
+      {{"*A", ""}, {"*B", "b1"}},       // every option: dropped
+      {{"*A", "a9"}, {"*B", "b1"}},     // unknown option
+      {{"*Plain", "p"}, {"*B", "b1"}},  // unknown key
+      {{"*A", "a1"}, {"*B", "b9"}},
+      {{"*A", "a1"}, {"*B", ""}},
+      {{"*A", "a1"}, {"*A", "a2"}},
+      {{"*A", "a2"}, {"*B", "b9"}},  // node left without children
+  });
+  ConstraintLinks destination;
   Expand(f.Context(), source, destination);
+  EXPECT_EQ(f.Dump(destination),
+            (Records{{{"*A", "a1"}, {{"*B", "b1"}, {"*B", "b3"}, {"*A", "a2"}}}}));
+}
+
+TEST(ConstraintSlotLists, OptionsOfAKeyForest) {
+  KeyOptionForest keys;
+  keys.AddChildren(Slot(4), {COptData(nullptr, SoupSlotID(), SoupSlotID(), SoupSlotID())});
+  for (const int32_t option : {7, 3, 7}) {
+    const FakeSetting valued(Slot(2), Slot(option));
+    keys.AddChild(Slot(2), COptData(&valued, SoupSlotID(), SoupSlotID(), SoupSlotID()));
+  }
+  keys.AddChildren(Slot(9), KeyOptionForest::ChildList{});          // a list without options
+  keys.SetData(Slot(6), CKeyData(Slot(6), Slot(6), SoupSlotID()));  // no list
+  const SlotLists lists = SlotLists::OptionsOf(keys);
+
+  const auto list = [&](int32_t key) {
+    const auto slots = lists.List(Slot(key));
+    return std::vector<SoupSlotID>(slots.begin(), slots.end());
+  };
+  EXPECT_EQ(list(2), (std::vector<SoupSlotID>{Slot(7), Slot(3), Slot(7)}));
+  EXPECT_EQ(list(4), (std::vector<SoupSlotID>{SoupSlotID()}));  // an option without setting
+  for (const int32_t key : {9, 6, 1, 5, 10, -1}) EXPECT_TRUE(list(key).empty()) << key;
+  EXPECT_TRUE(lists.HasList(Slot(9)));
+  EXPECT_FALSE(lists.HasList(Slot(6)));
+  EXPECT_FALSE(lists.HasList(SoupSlotID()));
+  // What FindChild of the forest answers, for every pair around those it holds.
+  for (int32_t key = -1; key <= 10; ++key) {
+    for (int32_t option = -1; option <= 8; ++option) {
+      const SoupSlotID k(key), o(option);
+      EXPECT_EQ(lists.Contains(k, o), keys.FindChild(k, o) != nullptr) << key << " " << option;
+    }
+  }
+}
+
+// A forest made by hand, with nodes under both page-size keywords that meet when renamed
+// and options that the keys do not define.
+TEST(ConstraintSections, RenamedNodesMeetAndUndefinedOptionsAreLeftOut) {
+  HandFeatures f;
+  f.Add("*PageSize", "", {"A4", "Letter"});
+  f.Add("*ZQPrintSize", "", {"A4", "A3"});
+  f.Add("*MediaType", "", {"Plain", "Glossy"});
+  ConstraintForest forest;
+  const auto add = [&](const Pair& node, const Pair& child) {
+    forest.SetData(f.P(node.first, node.second), f.S(node.first));
+    forest.AddChild(f.P(node.first, node.second), COptConstraints(f.P(child.first, child.second)));
+  };
+  add({"*ZQPrintSize", "A4"}, {"*MediaType", "Plain"});
+  add({"*ZQPrintSize", "A4"}, {"*PageSize", "Letter"});
+  add({"*PageSize", "A4"}, {"*MediaType", "Glossy"});
+  add({"*PageSize", "A4"}, {"*MediaType", "Bogus"});
+  add({"*MediaType", "Plain"}, {"*ZQPrintSize", "A3"});
+  add({"*MediaType", "Plain"}, {"*ZQPrintSize", "A4"});
+  add({"*MediaType", "Bogus"}, {"*PageSize", "A4"});
+  add({"*PageSize", "Letter"}, {"*MediaType", "Bogus"});  // no child left: no record
+
+  // "*PageSize" comes before "*ZQPrintSize" in the forest, so its children come first.
+  const auto records = [&](int32_t from, int32_t to) {
+    return Decode(BuildSection(f.Soup(), f.Keys(), forest, from, to), f.Soup());
+  };
+  EXPECT_EQ(records(ZQ_PROP_ZQPRINTSIZE, ZQ_PROP_PAGESIZE),
+            (Records{{{"*PageSize", "A4"},
+                      {{"*MediaType", "Glossy"}, {"*MediaType", "Plain"}, {"*PageSize", "Letter"}}},
+                     {{"*MediaType", "Plain"}, {{"*PageSize", "A3"}, {"*PageSize", "A4"}}}}));
   EXPECT_EQ(
-      f.Dump(destination),
-      (Records{{{"*A", "a1"}, {{"*B", "b1"}, {"*B", "b3"}, {"*A", "a2"}}}, {{"*A", "a2"}, {}}}));
+      records(ZQ_PROP_PAGESIZE, ZQ_PROP_ZQPRINTSIZE),
+      (Records{{{"*ZQPrintSize", "A4"},
+                {{"*MediaType", "Glossy"}, {"*MediaType", "Plain"}, {"*ZQPrintSize", "Letter"}}},
+               {{"*MediaType", "Plain"}, {{"*ZQPrintSize", "A3"}, {"*ZQPrintSize", "A4"}}}}));
 }
 
 // The settings of one PPD file, compiled; the cache file would go to a scratch directory.

@@ -78,4 +78,27 @@ TEST(SaveConstraints, AListLongerThanACountSplitsIntoRecordsOfTheSameKey) {
   EXPECT_EQ(LoadLE32(&buffer[second + 10 + 4]), 32767u);
 }
 
+// Lists held outside a forest write the bytes of the forest that holds them, whole or into a
+// buffer too short for the last record.
+TEST(SaveConstraintLists, SameBytesAsTheForest) {
+  ConstraintForest forest;
+  std::vector<SoupSlotPair> first = {{Slot(5), Slot(1)}, {Slot(5), Slot(-1)}};
+  std::vector<SoupSlotPair> second;
+  for (int32_t i = 0; i < 32767 + 2; ++i) second.push_back({Slot(3), Slot(i)});
+  const std::vector<ConstraintList> lists = {{{Slot(2), Slot(-1)}, first},
+                                             {{Slot(4), Slot(0)}, second}};
+  for (const ConstraintList& list : lists) {
+    for (const SoupSlotPair& child : list.children)
+      forest.AddChild(list.node, COptConstraints(child));
+  }
+  const uint32_t size = SaveConstraints(&forest, nullptr, 0);
+  ASSERT_EQ(SaveConstraintLists(lists, nullptr, 0), size);
+  for (const uint32_t room : {size, size - 1}) {
+    Bytes buffer(room, 0xAA);
+    EXPECT_EQ(SaveConstraintLists(lists, buffer.data(), room), size);
+    EXPECT_EQ(buffer, Save(forest, room)) << room;
+  }
+  EXPECT_EQ(SaveConstraintLists({}, nullptr, 0), 6u);
+}
+
 }  // namespace

@@ -190,13 +190,6 @@ bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // Every supported code page maps the bytes 0x00 to 0x7F to the same code points, so text
 // made only of them needs no converter.
-bool IsAscii(std::string_view bytes) {
-  for (const char c : bytes) {
-    if (static_cast<uint8_t>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 bool IsAscii(std::u16string_view text) {
   for (const char16_t c : text) {
     if (c >= 0x80) return false;
@@ -236,9 +229,10 @@ size_t Utf8SequenceLength(const uint8_t* bytes, size_t left) {
 void DecodeUtf8(std::string_view text, std::u16string& out) {
   // Never more UTF-16 units than bytes.
   out.resize(text.size());
-  const auto* in = reinterpret_cast<const uint8_t*>(text.data());
-  size_t left = text.size();
-  char16_t* cursor = out.data();
+  const size_t ascii = WidenAscii(text, out.data());
+  const auto* in = reinterpret_cast<const uint8_t*>(text.data()) + ascii;
+  size_t left = text.size() - ascii;
+  char16_t* cursor = out.data() + ascii;
   while (left > 0) {
     const uint8_t lead = in[0];
     if (lead < 0x80) {
@@ -306,6 +300,27 @@ void EncodeUtf8(std::u16string_view text, std::string& out) {
 
 }  // namespace
 
+size_t WidenAscii(std::string_view bytes, char16_t* out) {
+  const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
+  const size_t size = bytes.size();
+  size_t done = 0;
+  // Fixed-size blocks, so that the compiler checks and widens each block with vector
+  // instructions; most text handed to this layer is ASCII throughout.
+  constexpr size_t kBlock = 16;
+  while (size - done >= kBlock) {
+    uint8_t any = 0;
+    for (size_t i = 0; i < kBlock; ++i) any |= in[done + i];
+    if (any >= 0x80) break;
+    for (size_t i = 0; i < kBlock; ++i) out[done + i] = in[done + i];
+    done += kBlock;
+  }
+  while (done < size && in[done] < 0x80) {
+    out[done] = in[done];
+    ++done;
+  }
+  return done;
+}
+
 uint32_t AnsiCodePage() {
   const uint32_t configured = GetSettings().ansiCodePage;
   if (configured == kCodePageAnsi || configured == kCodePageThreadAnsi ||
@@ -330,12 +345,14 @@ bool MultiByteToWide(uint32_t codePage, std::string_view bytes, std::u16string& 
     DecodeUtf8(bytes, out);
     return true;
   }
-  if (IconvName(codePage) != nullptr && IsAscii(bytes)) {
-    out.assign(bytes.begin(), bytes.end());
-    return true;
-  }
+  if (IconvName(codePage) == nullptr) return false;
+  out.resize(bytes.size());
+  if (WidenAscii(bytes, out.data()) == bytes.size()) return true;
   const Converter converter(codePage, true);
-  if (!converter.valid()) return false;
+  if (!converter.valid()) {
+    out.clear();
+    return false;
+  }
   const iconv_t cd = converter.get();
 
   // No supported code page makes more UTF-16 units than it has bytes, except through the

@@ -21,6 +21,11 @@ uint32_t ResolveCodePage(uint32_t codePage);
 // UTF-8, and 0/3 through the ANSI code page).
 bool IsCodePageSupported(uint32_t codePage);
 
+// Widens the leading ASCII bytes (0x00 to 0x7F) of `bytes` into `out`, which has room for
+// bytes.size() units, and returns how many there were. Every supported code page maps these
+// bytes to the same code points, so for a supported code page they are already converted.
+size_t WidenAscii(std::string_view bytes, char16_t* out);
+
 // Converts bytes in `codePage` to UTF-16. Bytes that do not convert become U+FFFD and the
 // rest of the text survives. Embedded NULs are converted like any other character.
 // Returns false only when the code page is not supported (then `out` is left empty).

@@ -76,11 +76,18 @@ int CBaseIO::ReadLine(char16_t* out, int maxBytes, int* outLength, uint32_t code
   }
 
   // Convert before the terminator is consumed: consuming it may refill, and a refill
-  // reuses the buffer the line sits in.
+  // reuses the buffer the line sits in. Most lines are ASCII, which every supported code
+  // page maps alike: they are widened straight into `out` without a conversion call.
   const std::string_view lineBytes(reinterpret_cast<const char*>(start),
                                    static_cast<size_t>(length));
   const uint8_t terminator = length < available ? start[length] : 0;
-  if (!platform::MultiByteToWide(codePage, lineBytes, converted_)) converted_.clear();
+  size_t count = platform::WidenAscii(lineBytes, out);
+  if (count < lineBytes.size() || !platform::IsCodePageSupported(codePage)) {
+    if (!platform::MultiByteToWide(codePage, lineBytes, converted_)) converted_.clear();
+    // A code page never yields more characters than bytes; never write more than that.
+    count = std::min(converted_.size(), lineBytes.size());
+    std::copy_n(converted_.data(), count, out);
+  }
   consumed_ += length;
   position_ += length;
   if (outLength) *outLength = length;
@@ -88,9 +95,6 @@ int CBaseIO::ReadLine(char16_t* out, int maxBytes, int* outLength, uint32_t code
   if (!SkipLineEnd()) return 0;
   const int64_t terminatorBytes = consumed_ - beforeTerminator;
 
-  // A code page never yields more characters than bytes; never write more than that.
-  const size_t count = std::min(converted_.size(), static_cast<size_t>(length));
-  std::copy_n(converted_.data(), count, out);
   size_t written = count;
   if (terminatorBytes >= 1) out[written++] = terminator;
   if (terminatorBytes >= 2) out[written++] = terminator == kCR ? kLF : kCR;

@@ -17,9 +17,9 @@ void CPPDEntry::AddStatement(const CPPDStmt* statement) {
     default:
       break;
   }
-  if (statement->HasOption() && statement->rawKeyword == name) {
+  if (statement->HasOption() && std::u16string_view(statement->rawKeyword) == name) {
     options.push_back(statement);
-    const std::u16string& option = statement->option;
+    const StatementText& option = statement->option;
     if (option == u"None" || option == u"Off" || option == u"False") noneOption = statement;
     return;
   }

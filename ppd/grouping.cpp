@@ -15,13 +15,18 @@ constexpr size_t kUserInterfaceBucket = 5;
 constexpr size_t kPrivateUIBucket = 6;
 constexpr size_t kPrivateNonUIBucket = 7;
 
-// An entry's name without a leading "*Default" or "*?" (its '*' kept).
-std::u16string NormalisedName(std::u16string_view name) {
+// An entry's name without a leading "*Default" or "*?" (its '*' kept). Most names have
+// neither and are returned as they are; the others are built in `scratch`.
+std::u16string_view NormalisedName(std::u16string_view name, std::u16string& scratch) {
   for (const std::u16string_view prefix :
        {std::u16string_view(u"*Default"), std::u16string_view(u"*?")}) {
-    if (name.starts_with(prefix)) return u"*" + std::u16string(name.substr(prefix.size()));
+    if (name.starts_with(prefix)) {
+      scratch.assign(1, u'*');
+      scratch.append(name.substr(prefix.size()));
+      return scratch;
+    }
   }
-  return std::u16string(name);
+  return name;
 }
 
 // Finds entries by name in each bucket while grouping.
@@ -29,14 +34,15 @@ class BucketIndex {
  public:
   explicit BucketIndex(std::array<Bucket, kBucketCount>& buckets) : buckets_(buckets) {}
 
-  CPPDEntry* Find(size_t bucket, const std::u16string& name) const {
+  CPPDEntry* Find(size_t bucket, std::u16string_view name) const {
     const auto it = byName_[bucket].find(name);
     return it == byName_[bucket].end() ? nullptr : it->second;
   }
 
-  CPPDEntry* FindOrCreate(size_t bucket, std::u16string name, int kind) {
+  // The entry's name is copied only when the entry is created.
+  CPPDEntry* FindOrCreate(size_t bucket, std::u16string_view name, int kind) {
     if (CPPDEntry* found = Find(bucket, name)) return found;
-    auto entry = std::make_unique<CPPDEntry>(kind, std::move(name));
+    auto entry = std::make_unique<CPPDEntry>(kind, std::u16string(name));
     CPPDEntry* created = entry.get();
     buckets_[bucket].push_back(std::move(entry));
     byName_[bucket].emplace(created->name, created);
@@ -59,6 +65,7 @@ int CPPDSettings::Group() {
   const CPPDStmtInfo info;
   size_t currentBucket = kGeneralBucket;
   CPPDEntry* openEntry = nullptr;
+  std::u16string scratch;  // a normalised name that differs from the statement's
 
   for (const auto& owned : statements) {
     const CPPDStmt* statement = owned.get();
@@ -133,12 +140,12 @@ int CPPDSettings::Group() {
       if (group > 0 && static_cast<size_t>(group) < kBucketCount) {
         target = static_cast<size_t>(group);
       }
-      std::u16string entryName = NormalisedName(name);
+      const std::u16string_view entryName = NormalisedName(name, scratch);
       if (group == static_cast<int>(kPrivateNonUIBucket) &&
           index.Find(kPrivateUIBucket, entryName)) {
         target = kPrivateUIBucket;
       }
-      filedInto = index.FindOrCreate(target, std::move(entryName), kind);
+      filedInto = index.FindOrCreate(target, entryName, kind);
       if (id == kIdOpenUI) openEntry = filedInto;
     }
     filedInto->AddStatement(statement);

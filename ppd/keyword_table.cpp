@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "ppd/ascii_fold.h"
 #include "ppd/statement.h"
@@ -300,16 +301,62 @@ const std::array<KeywordRow, kKeywordRows>& SortedRows() {
   return rows;
 }
 
+// FNV-1a over the keyword with A-Z folded, so that spellings that match hash alike.
+uint32_t FoldedHash(std::u16string_view keyword) {
+  uint32_t hash = 2166136261u;
+  for (const char16_t c : keyword) hash = (hash ^ FoldAtoZ(c)) * 16777619u;
+  return hash;
+}
+
+// Every statement looks its keyword up, so the rows are also reached through an
+// open-addressed hash table: one hash and mostly one comparison, where a binary search
+// would compare nine times.
+class KeywordIndex {
+ public:
+  explicit KeywordIndex(const std::array<KeywordRow, kKeywordRows>& rows) {
+    slots_.fill(nullptr);
+    for (const KeywordRow& row : rows) {
+      maxLength_ = std::max(maxLength_, row.keyword.size());
+      size_t at = FoldedHash(row.keyword) & kMask;
+      while (slots_[at]) at = (at + 1) & kMask;
+      slots_[at] = &row;
+    }
+  }
+
+  const KeywordRow* Find(std::u16string_view keyword) const {
+    if (keyword.size() > maxLength_) return nullptr;
+    for (size_t at = FoldedHash(keyword) & kMask; slots_[at]; at = (at + 1) & kMask) {
+      if (EqualFoldingAtoZ(slots_[at]->keyword, keyword)) return slots_[at];
+    }
+    return nullptr;
+  }
+
+ private:
+  static constexpr size_t kSlots = 1024;  // a power of two, a quarter full
+  static constexpr size_t kMask = kSlots - 1;
+  static_assert(kSlots >= 2 * kKeywordRows);
+
+  static bool EqualFoldingAtoZ(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (FoldAtoZ(a[i]) != FoldAtoZ(b[i])) return false;
+    }
+    return true;
+  }
+
+  std::array<const KeywordRow*, kSlots> slots_;
+  size_t maxLength_ = 0;
+};
+
+const KeywordIndex& Index() {
+  static const KeywordIndex index(SortedRows());
+  return index;
+}
+
 }  // namespace
 
 const KeywordRow* CPPDStmtInfo::FindKeyword(std::u16string_view keyword) const {
-  const auto& rows = SortedRows();
-  const auto it = std::lower_bound(rows.begin(), rows.end(), keyword,
-                                   [](const KeywordRow& row, std::u16string_view key) {
-                                     return CompareFoldingAtoZ(row.keyword, key) < 0;
-                                   });
-  if (it == rows.end() || CompareFoldingAtoZ(it->keyword, keyword) != 0) return nullptr;
-  return &*it;
+  return Index().Find(keyword);
 }
 
 const KeywordRow* CPPDStmtInfo::FindStatement(const CPPDStmt& statement) const {

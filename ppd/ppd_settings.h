@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,10 +25,16 @@ inline constexpr size_t kMaxIncludeDepth = 8;
 // of itself many times over would otherwise multiply the work at every level.
 inline constexpr size_t kMaxIncludes = 64;
 
+// The first block of statement texts, in bytes; later blocks grow geometrically.
+inline constexpr size_t kStatementTextBlock = 64 * 1024;
+
 using StatementList = std::vector<std::unique_ptr<CPPDStmt>>;
 using Bucket = std::vector<std::unique_ptr<CPPDEntry>>;
 
 class CPPDSettings {
+  // Declared first, so that it outlives the statements whose texts it holds.
+  std::pmr::monotonic_buffer_resource statementTexts_{kStatementTextBlock};
+
  public:
   // Sources are opened through plug-ins of the kind of `plugIn` (not kept); with none,
   // through files.

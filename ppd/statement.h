@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory_resource>
 #include <string>
 
 #include "ppd/keyword_table.h"
@@ -34,20 +35,34 @@ enum StatementError : int {
   kErrorForm = 3,           // the value form differs from the keyword's
 };
 
+// A statement's texts. A parse keeps them in a memory resource of its CPPDSettings, so that
+// the many short texts of a PPD cost no allocation of their own and are released at once;
+// a statement made elsewhere uses the default resource.
+using StatementText = std::pmr::u16string;
+
 struct CPPDStmt {
+  CPPDStmt() = default;
+  explicit CPPDStmt(std::pmr::memory_resource* texts)
+      : keyword(texts),
+        rawKeyword(texts),
+        option(texts),
+        optionTranslation(texts),
+        value(texts),
+        valueTranslation(texts) {}
+
   const KeywordRow* entry = nullptr;  // row of rawKeyword, or null for an unknown keyword
   int valueForm = kFormNone;
   int modifier = kModifierNone;
   int group = 0;  // bucket hint: the row's group, else the "*%" prefix's
   int error = kErrorNone;
-  int64_t position = 0;              // byte offset of the statement's line in its source
-  int valueCount = 0;                // pieces appended to value: one per line of a quoted value
-  std::u16string keyword;            // "*Default", "*?" or "*Param" replaced by "*"
-  std::u16string rawKeyword;         // as written (after a "*%" prefix was rewritten)
-  std::u16string option;             // hexadecimal substrings decoded
-  std::u16string optionTranslation;  // hexadecimal substrings decoded
-  std::u16string value;
-  std::u16string valueTranslation;
+  int64_t position = 0;             // byte offset of the statement's line in its source
+  int valueCount = 0;               // pieces appended to value: one per line of a quoted value
+  StatementText keyword;            // "*Default", "*?" or "*Param" replaced by "*"
+  StatementText rawKeyword;         // as written (after a "*%" prefix was rewritten)
+  StatementText option;             // hexadecimal substrings decoded
+  StatementText optionTranslation;  // hexadecimal substrings decoded
+  StatementText value;
+  StatementText valueTranslation;
 
   bool HasOption() const { return !option.empty(); }
   int KeywordId() const { return entry ? entry->id : -1; }

@@ -86,10 +86,8 @@ class ValueParser {
       while (!IsEndOfLine(*p) && *p != u':') ++p;
     }
     if (*p != u':') return true;
-    statement_.option = HexDecode({keyStart, keyEnd}, codePage_);
-    if (translationStart) {
-      statement_.optionTranslation = HexDecode({translationStart, p}, codePage_);
-    }
+    AssignDecoded(statement_.option, {keyStart, keyEnd});
+    if (translationStart) AssignDecoded(statement_.optionTranslation, {translationStart, p});
     ++p;
     if (IsEndOfLine(*p)) {
       statement_.valueForm = kFormNoValue;
@@ -125,6 +123,15 @@ class ValueParser {
   }
 
  private:
+  // Most option texts hold no hexadecimal substring and are copied as they stand.
+  void AssignDecoded(StatementText& target, std::u16string_view text) const {
+    if (text.find(u'<') == std::u16string_view::npos) {
+      target.assign(text);
+    } else {
+      target.assign(HexDecode(text, codePage_));
+    }
+  }
+
   // From just after the opening quote; inner line breaks are kept as the file has them.
   bool Quoted(const char16_t* p) {
     for (;;) {
@@ -203,18 +210,24 @@ int CPPDSettings::ParseStatement(CBaseIO& stream, std::unique_ptr<CPPDStmt>& sta
   while (!IsEndOfLine(*keywordEnd) && !IsBlank(*keywordEnd) && *keywordEnd != u':') {
     ++keywordEnd;
   }
-  auto parsed = std::make_unique<CPPDStmt>();
+  auto parsed = std::make_unique<CPPDStmt>(&statementTexts_);
   CPPDStmt& s = *parsed;
-  s.rawKeyword.assign(static_cast<const char16_t*>(start), keywordEnd);
+  const std::u16string_view rawKeyword(start, static_cast<size_t>(keywordEnd - start));
+  s.rawKeyword = rawKeyword;
   s.position = position;
-  s.entry = CPPDStmtInfo().FindKeyword(s.rawKeyword);
-  s.keyword = s.rawKeyword;
-  for (const ModifierPrefix& m : kModifierPrefixes) {
-    if (s.rawKeyword.starts_with(m.prefix)) {
-      s.modifier = m.modifier;
-      s.keyword = u"*" + s.rawKeyword.substr(m.prefix.size());
-      break;
-    }
+  s.entry = CPPDStmtInfo().FindKeyword(rawKeyword);
+  const auto modifier =
+      std::find_if(std::begin(kModifierPrefixes), std::end(kModifierPrefixes),
+                   [&](const ModifierPrefix& m) { return rawKeyword.starts_with(m.prefix); });
+  if (modifier != std::end(kModifierPrefixes)) {
+    s.modifier = modifier->modifier;
+    // Built in place: "*" and the rest, with no temporary strings.
+    const std::u16string_view rest = rawKeyword.substr(modifier->prefix.size());
+    s.keyword.reserve(rest.size() + 1);
+    s.keyword.push_back(u'*');
+    s.keyword.append(rest);
+  } else {
+    s.keyword = rawKeyword;
   }
   s.group = s.entry ? s.entry->group : 0;
 

@@ -314,5 +314,20 @@ TEST(CodePageFastPath, AsciiTextAgreesWithIconvInEveryCodePage) {
   }
 }
 
+TEST(CodePageFastPath, WidenAsciiStopsAtTheFirstByteAbove0x7F) {
+  // Lengths around the block size, with the first high byte at every position.
+  for (size_t length = 0; length <= 40; ++length) {
+    for (size_t high = 0; high <= length; ++high) {
+      std::string bytes;
+      for (size_t i = 0; i < length; ++i) bytes.push_back(static_cast<char>(0x20 + i));
+      if (high < length) bytes[high] = static_cast<char>(0x80 + high);
+      std::u16string out(length + 1, u'#');
+      ASSERT_EQ(WidenAscii(bytes, out.data()), high) << length << " " << high;
+      for (size_t i = 0; i < high; ++i) ASSERT_EQ(out[i], static_cast<char16_t>(0x20 + i));
+      ASSERT_EQ(out[length], u'#');  // nothing written past the input
+    }
+  }
+}
+
 }  // namespace
 }  // namespace platform

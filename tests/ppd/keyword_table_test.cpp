@@ -77,6 +77,21 @@ TEST(KeywordTable, LookUp) {
     const KeywordRow* row = info.FindKeyword(c.keyword);
     EXPECT_EQ(row ? row->id : -1, c.id);
   }
+  // Every row is found by its own keyword, in either case, and a keyword one character
+  // longer or shorter finds another row or none.
+  const KeywordRow* rows = CPPDStmtInfo::Rows();
+  for (size_t i = 0; i < kKeywordRows; ++i) {
+    const std::u16string keyword(rows[i].keyword);
+    SCOPED_TRACE(Utf8(keyword));
+    EXPECT_EQ(info.FindKeyword(keyword), &rows[i]);
+    std::u16string upper = keyword;
+    for (char16_t& c : upper) c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+    EXPECT_EQ(info.FindKeyword(upper), &rows[i]);
+    EXPECT_NE(info.FindKeyword(keyword + u"x"), &rows[i]);
+    EXPECT_NE(info.FindKeyword(keyword.substr(0, keyword.size() - 1)), &rows[i]);
+  }
+  EXPECT_EQ(info.FindKeyword(u"*StartEmulator_emulatorOptionX"), nullptr);  // past the longest
+
   const KeywordRow* group = info.FindKeyword(u"*qrvflags");
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->group, 7);

@@ -238,7 +238,7 @@ TEST(Parser, IncludesNestAtMostTheDepthLimit) {
   CPPDSettings settings;
   ASSERT_EQ(settings.LoadSource(U(dir.Path("f0.ppd"))), 1);
   EXPECT_EQ(settings.statements.size(), kMaxIncludeDepth + 1);
-  EXPECT_EQ(settings.statements.back()->rawKeyword, U("*K" + std::to_string(kMaxIncludeDepth)));
+  EXPECT_EQ(Utf8(settings.statements.back()->rawKeyword), "*K" + std::to_string(kMaxIncludeDepth));
 }
 
 // Names that spell the same file differently escape the cycle check; the number of

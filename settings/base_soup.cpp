@@ -109,8 +109,6 @@ int CBaseSoup::Load(const uint8_t* block, uint32_t size) {
   const uint32_t count = LoadLE32(header + kCountAt);
   if (headerSize + uint64_t{kEntrySize} * count > size) return 0;
 
-  // UTF-8 never takes fewer bytes than UTF-16 units, and a bad byte becomes one unit, so
-  // the block's size plus a NUL per string bounds the whole arena: one allocation.
   TextArena arena;
   std::vector<std::u16string_view> loaded;
   try {
@@ -118,18 +116,42 @@ int CBaseSoup::Load(const uint8_t* block, uint32_t size) {
   } catch (const std::bad_alloc&) {
     return 0;
   }
+  // The bytes of string `i`: up to its NUL or the end of the block; none for an offset of 0
+  // or one past the block.
+  const auto bytesOf = [block, size, headerSize](uint32_t i) {
+    const uint32_t offset = LoadLE32(block + headerSize + kEntrySize * i);
+    if (offset == 0 || offset >= size) return std::string_view();
+    const char* start = reinterpret_cast<const char*>(block + offset);
+    const void* nul = std::memchr(start, 0, size - offset);
+    return std::string_view(start, nul ? static_cast<const char*>(nul) - start : size - offset);
+  };
+
+  // Most blocks are ASCII throughout: then the whole block is widened in one pass (its NULs
+  // too) and every string is a view into that copy at its own offset. The unit after the
+  // block ends an unterminated last string and stands for every empty one.
+  char16_t* const widened = arena.Allocate(size_t{size} + 1);
+  if (!widened) return 0;
+  if (platform::WidenAscii(std::string_view(reinterpret_cast<const char*>(block), size), widened) ==
+      size) {
+    widened[size] = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      const std::string_view bytes = bytesOf(i);
+      const char16_t* const text =
+          bytes.empty() ? widened + size
+                        : widened + (reinterpret_cast<const uint8_t*>(bytes.data()) - block);
+      loaded.emplace_back(text, bytes.size());
+    }
+    return ReplaceAll(std::move(arena), std::move(loaded)) ? 1 : 0;
+  }
+
+  // Otherwise each string is converted on its own. UTF-8 never takes fewer bytes than
+  // UTF-16 units and a bad byte becomes one unit, so the block's size plus a NUL per string
+  // bounds the arena: one allocation.
+  arena.Clear();
   if (!arena.Reserve(size_t{size} + count)) return 0;
   std::u16string converted;  // reused, so that its buffer is allocated once
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t offset = LoadLE32(block + headerSize + kEntrySize * i);
-    std::string_view bytes;
-    if (offset != 0 && offset < size) {
-      const char* start = reinterpret_cast<const char*>(block + offset);
-      const size_t room = size - offset;
-      const void* nul = std::memchr(start, 0, room);
-      bytes = std::string_view(
-          start, nul ? static_cast<size_t>(static_cast<const char*>(nul) - start) : room);
-    }
+    const std::string_view bytes = bytesOf(i);
     char16_t* const text = arena.Allocate(bytes.size() + 1);
     if (!text) return 0;
     size_t length = platform::WidenAscii(bytes, text);

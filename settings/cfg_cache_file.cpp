@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/file.h"
@@ -22,13 +23,34 @@ uint64_t LoadLE64(const uint8_t* at) {
   return LoadLE32(at) | (static_cast<uint64_t>(LoadLE32(at + 4)) << 32);
 }
 
-// Plug-ins may deliver less than asked; reads until `count` bytes arrived or the data ends.
-bool ReadExactly(PPDParser::CBaseIOPlugIn& plugIn, uint8_t* buffer, uint32_t count) {
-  while (count > 0) {
-    const uint32_t got = plugIn.Read(buffer, count);
-    if (got == 0 || got > count) return false;
-    buffer += got;
-    count -= got;
+// Plug-ins may deliver less than asked; reads until `count` bytes arrived or the data ends,
+// and returns how many arrived.
+uint32_t ReadUpTo(PPDParser::CBaseIOPlugIn& plugIn, uint8_t* buffer, uint32_t count) {
+  uint32_t done = 0;
+  while (done < count) {
+    const uint32_t got = plugIn.Read(buffer + done, count - done);
+    if (got == 0 || got > count - done) break;
+    done += got;
+  }
+  return done;
+}
+
+// The first read of a cache file takes this much, which holds a whole typical file.
+constexpr uint32_t kFirstReadSize = 64 * 1024;
+
+// Reads the open file from its start until `data` holds its first `end` bytes; false when
+// the file is shorter. The buffer grows at most by what was already read (or the first
+// read's size), so a directory that claims a huge section costs no more memory than the
+// file's own size.
+bool ReadFileStart(PPDParser::CBaseIOPlugIn& plugIn, std::vector<uint8_t>& data, uint64_t end) {
+  while (data.size() < end) {
+    const size_t had = data.size();
+    const size_t more =
+        static_cast<size_t>(std::min<uint64_t>(end - had, std::max<size_t>(had, kFirstReadSize)));
+    data.resize(had + more);
+    const uint32_t got = ReadUpTo(plugIn, data.data() + had, static_cast<uint32_t>(more));
+    data.resize(had + got);
+    if (got < more) return false;
   }
   return true;
 }
@@ -130,43 +152,44 @@ uint32_t CfgSettings::ReadSections(const uint32_t* list, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
     if (list[i] >= kSectionCount) return 0;
   }
-  // One open, one header and one look at the PPD's time serve the whole list.
+  // One open, one look at the PPD's time and, for a typical file, one read serve the list:
+  // the file is read from its start as far as the furthest listed section ends.
   if (!cachePlugIn->Open(PPDParser::kOpenRead)) return 0;
-  CacheHeader read;
-  const std::optional<int64_t> ppdTime = PpdTime();
-  const bool current =
-      ReadExactly(*cachePlugIn, read.data(), kCacheHeaderSize) && ppdTime &&
-      static_cast<int64_t>(LoadLE64(read.data() + kCachePpdTimeOffset)) == *ppdTime;
-  // The listed sections lie in one span of the file, read at once. The file must hold the
-  // whole span before memory is given to it: its last byte is probed first.
-  int64_t spanStart = std::numeric_limits<int64_t>::max();
-  int64_t spanEnd = 0;
-  for (uint32_t i = 0; current && i < count; ++i) {
-    const CacheDirectoryEntry entry = DirectoryEntry(read, list[i]);
-    if (entry.size == 0) continue;
-    spanStart = std::min(spanStart, int64_t{entry.offset});
-    spanEnd = std::max(spanEnd, int64_t{entry.offset} + entry.size);
-  }
-  uint8_t last;
-  std::unique_ptr<uint8_t[]> span;
-  const bool whole =
-      current && spanEnd > 0 && cachePlugIn->Seek(spanEnd - 1) &&
-      ReadExactly(*cachePlugIn, &last, 1) && cachePlugIn->Seek(spanStart) &&
-      (span.reset(new (std::nothrow) uint8_t[spanEnd - spanStart]), span) &&
-      ReadExactly(*cachePlugIn, span.get(), static_cast<uint32_t>(spanEnd - spanStart));
-  cachePlugIn->Close();
+  std::vector<uint8_t> data;
   uint32_t readCount = 0;
-  for (uint32_t i = 0; whole && i < count; ++i) {
-    const CacheDirectoryEntry entry = DirectoryEntry(read, list[i]);
-    if (entry.size > 0 &&
-        CopySection(list[i], span.get() + (entry.offset - spanStart), entry.size)) {
-      ++readCount;
+  try {
+    data.resize(kFirstReadSize);
+    data.resize(ReadUpTo(*cachePlugIn, data.data(), kFirstReadSize));
+    const std::optional<int64_t> ppdTime = PpdTime();
+    CacheHeader read;
+    const bool current =
+        data.size() >= kCacheHeaderSize && ppdTime &&
+        static_cast<int64_t>(LoadLE64(data.data() + kCachePpdTimeOffset)) == *ppdTime;
+    if (current) std::copy_n(data.begin(), kCacheHeaderSize, read.begin());
+    uint64_t end = 0;
+    for (uint32_t i = 0; current && i < count; ++i) {
+      const CacheDirectoryEntry entry = DirectoryEntry(read, list[i]);
+      if (entry.size > 0) end = std::max(end, uint64_t{entry.offset} + entry.size);
     }
+    // A file shorter than its directory claims is damaged: nothing is taken from it.
+    const bool whole = end > 0 && (end <= data.size() || (data.size() == kFirstReadSize &&
+                                                          ReadFileStart(*cachePlugIn, data, end)));
+    for (uint32_t i = 0; whole && i < count; ++i) {
+      const CacheDirectoryEntry entry = DirectoryEntry(read, list[i]);
+      if (entry.size > 0 && CopySection(list[i], data.data() + entry.offset, entry.size)) {
+        ++readCount;
+      }
+    }
+    if (readCount > 0) {
+      header = read;
+      codePage = static_cast<int>(LoadLE32(read.data() + kCacheCodePageOffset));
+      languageId = static_cast<int>(LoadLE32(read.data() + kCacheLanguageIdOffset));
+      languageSlot =
+          SoupSlotID(static_cast<int32_t>(LoadLE32(read.data() + kCacheLanguageSlotOffset)));
+    }
+  } catch (const std::bad_alloc&) {
+    readCount = 0;
   }
-  if (readCount == 0) return 0;
-  header = read;
-  codePage = static_cast<int>(LoadLE32(read.data() + kCacheCodePageOffset));
-  languageId = static_cast<int>(LoadLE32(read.data() + kCacheLanguageIdOffset));
-  languageSlot = SoupSlotID(static_cast<int32_t>(LoadLE32(read.data() + kCacheLanguageSlotOffset)));
+  cachePlugIn->Close();
   return readCount;
 }

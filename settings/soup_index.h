@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -16,16 +17,17 @@ class SoupIndex {
  public:
   SoupSlotID Find(std::u16string_view text) const {
     if (table_.empty()) return SoupSlotID();
-    return table_[Position(text)].slot;
+    return table_[Position(text, HashOf(text))].slot;
   }
 
   // Maps `stored`, which must outlive its entry, to `slot`; an equal string already present
   // is mapped to the new slot. May throw std::bad_alloc, leaving the index as it was.
   void Insert(std::u16string_view stored, SoupSlotID slot) {
     if (2 * (count_ + 1) > table_.size()) Rehash(std::max<size_t>(kMinimumSize, 2 * table_.size()));
-    Entry& entry = table_[Position(stored)];
+    const uint32_t hash = HashOf(stored);
+    Entry& entry = table_[Position(stored, hash)];
     if (entry.slot.IsNone()) ++count_;
-    entry = {stored, slot};
+    entry = {stored, slot, hash};
   }
 
   // Room for `count` strings in all without a further rehash.
@@ -46,22 +48,29 @@ class SoupIndex {
   struct Entry {
     std::u16string_view text;
     SoupSlotID slot;  // none for an empty entry
+    uint32_t hash;    // kept, so that probing rarely compares texts and growing never rehashes them
   };
 
+  static uint32_t HashOf(std::u16string_view text) { return static_cast<uint32_t>(Hash{}(text)); }
+
   // The entry holding `text`, or the empty entry where it belongs.
-  size_t Position(std::u16string_view text) const {
+  size_t Position(std::u16string_view text, uint32_t hash) const {
     const size_t mask = table_.size() - 1;
-    for (size_t at = Hash{}(text)&mask;; at = (at + 1) & mask) {
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
       const Entry& entry = table_[at];
-      if (entry.slot.IsNone() || Equal{}(entry.text, text)) return at;
+      if (entry.slot.IsNone() || (entry.hash == hash && Equal{}(entry.text, text))) return at;
     }
   }
 
   void Rehash(size_t size) {
     std::vector<Entry> old(size);
     old.swap(table_);
+    const size_t mask = table_.size() - 1;
     for (const Entry& entry : old) {
-      if (!entry.slot.IsNone()) table_[Position(entry.text)] = entry;
+      if (entry.slot.IsNone()) continue;
+      size_t at = entry.hash & mask;
+      while (!table_[at].slot.IsNone()) at = (at + 1) & mask;
+      table_[at] = entry;
     }
   }
 

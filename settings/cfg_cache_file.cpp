@@ -98,13 +98,23 @@ bool CfgSettings::BuildHeader(int64_t ppdTime, CacheHeader& out) const {
 
 bool CfgSettings::WriteFileContent(PPDParser::CBaseFileIOPlugIn& plugIn,
                                    const CacheHeader& out) const {
-  if (!WriteExactly(plugIn, out.data(), kCacheHeaderSize)) return false;
+  // The header's total size covers the header and every present section (BuildHeader
+  // checked that it fits 32 bits): the file is assembled and written in one call.
+  const uint32_t total = LoadLE32(out.data() + kCacheTotalSizeOffset);
+  std::vector<uint8_t> content;
+  try {
+    content.reserve(total);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  content.insert(content.end(), out.begin(), out.end());
   for (const CfgSection& section : sections) {
-    if (section.IsPresent() && !WriteExactly(plugIn, section.block.get(), section.size)) {
-      return false;
+    if (section.IsPresent()) {
+      content.insert(content.end(), section.block.get(), section.block.get() + section.size);
     }
   }
-  return true;
+  return content.size() == total &&
+         WriteExactly(plugIn, content.data(), static_cast<uint32_t>(content.size()));
 }
 
 int CfgSettings::WriteCache() {

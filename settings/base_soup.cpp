@@ -61,10 +61,11 @@ int32_t CBaseSoup::FindProperty(std::span<const int32_t> propertyIds, SoupSlotID
 }
 
 SoupSlotID CBaseSoup::PropertySlotHeld(int32_t propertyId, bool addIfMissing) {
-  const char16_t* keyword = PropertyKeyword(propertyId);
-  if (!keyword) return SoupSlotID();
+  if (propertyId < kFirstPropertyId || propertyId > kLastPropertyId) return SoupSlotID();
   SoupSlotID& resolved = propertySlots_[static_cast<size_t>(propertyId - kFirstPropertyId)];
-  if (resolved.IsNone() && addIfMissing) resolved = InternHeld(std::u16string_view(keyword));
+  if (resolved.IsNone() && addIfMissing) {
+    resolved = InternHeld(std::u16string_view(PropertyKeyword(propertyId)));
+  }
   return resolved;
 }
 

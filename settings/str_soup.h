@@ -1,6 +1,8 @@
 // The concrete string soup: CBaseSoup with a hashed index from string to slot.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -8,11 +10,35 @@
 #include "settings/base_soup.h"
 #include "settings/soup_index.h"
 
+// Hashes a text eight bytes at a time. Soup strings are short, so a multiply-and-fold
+// per word with one final mix is cheaper than a general byte hash with its call and tail.
+struct SoupTextHash {
+  size_t operator()(std::u16string_view text) const noexcept {
+    constexpr uint64_t kMultiplier = 0xbf58476d1ce4e5b9;
+    uint64_t hash = 0x9e3779b97f4a7c15 ^ text.size();
+    size_t at = 0;
+    for (; at + 4 <= text.size(); at += 4) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + at, sizeof word);
+      hash = (hash ^ word) * kMultiplier;
+      hash ^= hash >> 31;
+    }
+    uint64_t tail = 0;
+    for (size_t shift = 0; at < text.size(); ++at, shift += 16) {
+      tail |= uint64_t{text[at]} << shift;
+    }
+    hash = (hash ^ tail) * kMultiplier;
+    hash ^= hash >> 29;
+    hash *= 0x94d049bb133111eb;
+    return static_cast<size_t>(hash ^ (hash >> 32));
+  }
+};
+
 // Orders NUL-terminated wide strings code unit by code unit as unsigned 16-bit values; a
 // prefix orders first. Case-sensitive: "Yes" and "YES" are different strings. Hash and
 // Equal give the soup's index the same notion of one string.
 struct LessSensitive {
-  using Hash = std::hash<std::u16string_view>;
+  using Hash = SoupTextHash;
   using Equal = std::equal_to<std::u16string_view>;
 
   bool operator()(const char16_t* left, const char16_t* right) const {

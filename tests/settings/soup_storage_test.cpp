@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "settings/soup_index.h"
+#include "settings/str_soup.h"
 #include "settings/text_arena.h"
 
 namespace {
@@ -63,3 +65,27 @@ TEST(SoupIndex, FindsEveryStringAfterGrowingAndTheNewestSlotOfEqualOnes) {
 }
 
 }  // namespace
+
+TEST(SoupTextHash, SeparatesNearTextsAndSpreadsTheLowBits) {
+  const SoupTextHash hash;
+  // Texts that differ in one unit, in length only, or across the eight-byte words.
+  const std::u16string_view near[] = {u"",         std::u16string_view(u"\0", 1),
+                                      u"a",        u"b",
+                                      u"ab",       u"ba",
+                                      u"abcd",     u"abce",
+                                      u"abcde",    u"abcdabcd",
+                                      u"abcdabce", u"*PageSize"};
+  std::set<size_t> seen;
+  for (const auto text : near) EXPECT_TRUE(seen.insert(hash(text)).second) << "collision";
+  EXPECT_EQ(hash(u"*PageSize"), hash(std::u16string(u"*PageSize")));
+
+  // A PPD-like vocabulary fills a 4096-entry table's buckets evenly.
+  std::set<size_t> buckets;
+  for (int i = 0; i < 2048; ++i) {
+    buckets.insert(hash(u"*Option" + std::u16string(1, char16_t(u'A' + i % 26)) +
+                        std::u16string(1, char16_t(u'0' + i / 26 % 10)) +
+                        std::u16string(i / 260, u'x')) &
+                   4095);
+  }
+  EXPECT_GT(buckets.size(), 1500u);  // uniform hashing gives about 1610
+}

@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -158,48 +159,68 @@ bool CfgSettings::CopySection(uint32_t index, const uint8_t* bytes, uint32_t siz
 int CfgSettings::ReadSection(uint32_t index) { return ReadSections(&index, 1) == 1; }
 
 uint32_t CfgSettings::ReadSections(const uint32_t* list, uint32_t count) {
+  return ReadSectionsKeeping(list, count, false);
+}
+
+uint32_t CfgSettings::ReadSectionsKeeping(const uint32_t* list, uint32_t count,
+                                          bool keepWholeFile) {
+  std::vector<uint8_t> image = std::exchange(keptCacheFile_, {});
   if (!valid || !list || count == 0) return 0;
   for (uint32_t i = 0; i < count; ++i) {
     if (list[i] >= kSectionCount) return 0;
   }
-  // One open, one look at the PPD's time and, for a typical file, one read serve the list:
-  // the file is read from its start as far as the furthest listed section ends.
-  if (!cachePlugIn->Open(PPDParser::kOpenRead)) return 0;
-  std::vector<uint8_t> data;
-  uint32_t readCount = 0;
-  try {
-    data.resize(kFirstReadSize);
-    data.resize(ReadUpTo(*cachePlugIn, data.data(), kFirstReadSize));
-    const std::optional<int64_t> ppdTime = PpdTime();
+  const std::optional<int64_t> ppdTime = PpdTime();
+  const auto isCurrent = [&ppdTime](const std::vector<uint8_t>& data) {
+    return data.size() >= kCacheHeaderSize && ppdTime &&
+           static_cast<int64_t>(LoadLE64(data.data() + kCachePpdTimeOffset)) == *ppdTime;
+  };
+  // The furthest end of a listed section, by the directory of the header in `data`.
+  const auto furthestEnd = [list, count](const std::vector<uint8_t>& data) {
     CacheHeader read;
-    const bool current =
-        data.size() >= kCacheHeaderSize && ppdTime &&
-        static_cast<int64_t>(LoadLE64(data.data() + kCachePpdTimeOffset)) == *ppdTime;
-    if (current) std::copy_n(data.begin(), kCacheHeaderSize, read.begin());
+    std::copy_n(data.begin(), kCacheHeaderSize, read.begin());
     uint64_t end = 0;
-    for (uint32_t i = 0; current && i < count; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
       const CacheDirectoryEntry entry = DirectoryEntry(read, list[i]);
       if (entry.size > 0) end = std::max(end, uint64_t{entry.offset} + entry.size);
     }
-    // A file shorter than its directory claims is damaged: nothing is taken from it.
-    const bool whole = end > 0 && (end <= data.size() || (data.size() == kFirstReadSize &&
-                                                          ReadFileStart(*cachePlugIn, data, end)));
-    for (uint32_t i = 0; whole && i < count; ++i) {
-      const CacheDirectoryEntry entry = DirectoryEntry(read, list[i]);
-      if (entry.size > 0 && CopySection(list[i], data.data() + entry.offset, entry.size)) {
-        ++readCount;
-      }
+    return end;
+  };
+
+  // A whole file kept by the previous read serves while the PPD's time still matches it;
+  // otherwise one open and, for a typical file, one read serve the list: the file is read
+  // from its start as far as the furthest listed section ends.
+  bool wholeFile = isCurrent(image);
+  if (!wholeFile) {
+    image.clear();
+    if (!cachePlugIn->Open(PPDParser::kOpenRead)) return 0;
+    try {
+      image.resize(kFirstReadSize);
+      image.resize(ReadUpTo(*cachePlugIn, image.data(), kFirstReadSize));
+      wholeFile = image.size() < kFirstReadSize;
+      if (!wholeFile && isCurrent(image)) ReadFileStart(*cachePlugIn, image, furthestEnd(image));
+    } catch (const std::bad_alloc&) {
+      image.clear();
     }
-    if (readCount > 0) {
-      header = read;
-      codePage = static_cast<int>(LoadLE32(read.data() + kCacheCodePageOffset));
-      languageId = static_cast<int>(LoadLE32(read.data() + kCacheLanguageIdOffset));
-      languageSlot =
-          SoupSlotID(static_cast<int32_t>(LoadLE32(read.data() + kCacheLanguageSlotOffset)));
-    }
-  } catch (const std::bad_alloc&) {
-    readCount = 0;
+    cachePlugIn->Close();
+    if (!isCurrent(image)) return 0;
   }
-  cachePlugIn->Close();
+
+  CacheHeader read;
+  std::copy_n(image.begin(), kCacheHeaderSize, read.begin());
+  // A file shorter than its directory claims is damaged: nothing is taken from it.
+  const uint64_t end = furthestEnd(image);
+  uint32_t readCount = 0;
+  for (uint32_t i = 0; end > 0 && end <= image.size() && i < count; ++i) {
+    const CacheDirectoryEntry entry = DirectoryEntry(read, list[i]);
+    if (entry.size > 0 && CopySection(list[i], image.data() + entry.offset, entry.size)) {
+      ++readCount;
+    }
+  }
+  if (readCount == 0) return 0;
+  header = read;
+  codePage = static_cast<int>(LoadLE32(read.data() + kCacheCodePageOffset));
+  languageId = static_cast<int>(LoadLE32(read.data() + kCacheLanguageIdOffset));
+  languageSlot = SoupSlotID(static_cast<int32_t>(LoadLE32(read.data() + kCacheLanguageSlotOffset)));
+  if (keepWholeFile && wholeFile) keptCacheFile_ = std::move(image);
   return readCount;
 }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ppd/io_plugin.h"
 #include "settings/forests.h"
@@ -112,6 +113,8 @@ class CfgSettings {
   SoupSlotID languageSlot;
 
  private:
+  std::vector<uint8_t> keptCacheFile_;  // see ReadSectionsKeeping
+
   // The PPD's modification time, or nullopt when it cannot be read.
   std::optional<int64_t> PpdTime() const;
   // The header of a cache file holding the present sections; false when they cannot fit
@@ -119,6 +122,10 @@ class CfgSettings {
   bool BuildHeader(int64_t ppdTime, CacheHeader& out) const;
   // Writes the header and the present sections through `plugIn`, opened for writing.
   bool WriteFileContent(PPDParser::CBaseFileIOPlugIn& plugIn, const CacheHeader& out) const;
+  // ReadSections that, when `keepWholeFile` and the read took the whole file, keeps the
+  // file's bytes for the next ReadSections only. GetSoup keeps them, as GetCache usually
+  // follows and then needs no read of its own.
+  uint32_t ReadSectionsKeeping(const uint32_t* list, uint32_t count, bool keepWholeFile);
   // Section `index` becomes a copy of `size` bytes at `bytes` when they are sound.
   bool CopySection(uint32_t index, const uint8_t* bytes, uint32_t size);
 };

@@ -142,7 +142,7 @@ CBaseSoup* CfgSettings::GetSoup() {
   if (soup.GetCount() > 0) return &soup;
   CfgSection& saved = sections[kSoupSection];
   bool compiled = false;
-  if (!saved.IsPresent() && !ReadSection(kSoupSection)) {
+  if (!saved.IsPresent() && ReadSectionsKeeping(&kSoupSection, 1, true) == 0) {
     if (!CompileAndStore(*this)) return nullptr;
     compiled = true;
   }
@@ -176,8 +176,8 @@ KVCache* CfgSettings::GetCache() {
   for (const uint32_t section : kFeatureLoadOrder) {
     allPresent = allPresent && sections[section].IsPresent();
   }
-  if (allPresent && GetSoup() && LoadSections(kFeatureLoadOrder.data(), kFeatureLoadCount)) {
-    return &cache;
-  }
-  return nullptr;
+  const bool loaded =
+      allPresent && GetSoup() && LoadSections(kFeatureLoadOrder.data(), kFeatureLoadCount);
+  keptCacheFile_ = {};  // a file GetSoup kept and nothing used
+  return loaded ? &cache : nullptr;
 }

@@ -330,6 +330,40 @@ TEST_F(Pipeline, GetSoupReadsOnlyTheSoupOfACurrentCacheFile) {
   EXPECT_FALSE(settings->keys.IsEmpty());
 }
 
+TEST_F(Pipeline, GetCacheAfterGetSoupReusesTheFileReadOnlyWhileThePpdIsUnchanged) {
+  const fs::path ppd = WritePpd(kSmallPpd);
+  {
+    CfgSettingsManager first;
+    HeldSettings settings(first, ppd);
+    ASSERT_NE(settings->GetCache(), nullptr);
+  }
+  {
+    // The file GetSoup read serves GetCache: gone from the disk, it is neither read again
+    // nor rewritten by a compile.
+    CfgSettingsManager second;
+    HeldSettings settings(second, ppd);
+    ASSERT_NE(settings->GetSoup(), nullptr);
+    fs::remove(CacheFile());
+    ASSERT_NE(settings->GetCache(), nullptr);
+    EXPECT_FALSE(settings->sections[11].IsPresent());
+    EXPECT_FALSE(fs::exists(CacheFile()));
+  }
+  {
+    CfgSettingsManager third;
+    HeldSettings settings(third, ppd);
+    ASSERT_NE(settings->GetCache(), nullptr);  // compiles and writes the file again
+  }
+  // A PPD changed between the two calls makes the kept file stale: GetCache compiles.
+  HeldSettings settings(manager_, ppd);
+  ASSERT_NE(settings->GetSoup(), nullptr);
+  std::string renamed(kSmallPpd);
+  renamed.replace(renamed.find("*QRVJobNote Account"), 19, "*QRVJobNote Renamed");
+  WritePpd(renamed);
+  fs::last_write_time(ppd, fs::last_write_time(ppd) + std::chrono::hours(1));
+  ASSERT_NE(settings->GetCache(), nullptr);
+  EXPECT_NE(settings->cache.Get(SlotOf(*settings.get(), u"Renamed")), nullptr);
+}
+
 TEST_F(Pipeline, ATouchedPpdIsCompiledAndItsCacheFileRewritten) {
   const fs::path ppd = WritePpd(kSmallPpd);
   {

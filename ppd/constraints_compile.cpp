@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <new>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ppd/constraints_context.h"
@@ -30,27 +34,38 @@ constexpr size_t kMaxConstraintPairs = size_t{1} << 20;
 // The interned tokens of one statement, -1 where it had none.
 using ConstraintItem = std::array<SoupSlotID, kMaxTokens>;
 
-// Interns the tokens of the statements. Consecutive statements mostly repeat the tokens of
-// the one before in the same places (one option constrained against a run of others), so
-// the slot of the token last seen in each place is reused rather than interned again.
+// Interns the tokens of the statements. The statements of a PPD name a few hundred tokens
+// thousands of times, so each token's slot is kept at hand rather than asked of the soup,
+// which takes its lock, each time.
 class TokenInterner {
  public:
   explicit TokenInterner(const ConstraintContext& context) : context_(context) {}
 
-  SoupSlotID Intern(size_t place, std::u16string_view token) {
-    Token& last = last_[place];
-    if (last.slot.IsNone() || token != last.text) last = {token, context_.InternToken(token)};
-    return last.slot;
+  SoupSlotID Intern(std::u16string_view token) {
+    const auto [at, added] = slots_.try_emplace(token);
+    if (added) at->second = context_.InternToken(token);
+    return at->second;
   }
 
  private:
-  struct Token {
-    std::u16string_view text;  // a view into a statement of the parser
-    SoupSlotID slot;
+  // Tokens are short: a plain hash over their code units and a byte compare beat the
+  // general-purpose ones here.
+  struct Hash {
+    size_t operator()(std::u16string_view token) const {
+      uint64_t hash = 14695981039346656037u;  // FNV-1a
+      for (const char16_t unit : token) hash = (hash ^ unit) * 1099511628211u;
+      return static_cast<size_t>(hash);
+    }
+  };
+  struct Equal {
+    bool operator()(std::u16string_view a, std::u16string_view b) const {
+      return a.size() == b.size() &&
+             std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+    }
   };
 
   const ConstraintContext& context_;
-  std::array<Token, kMaxTokens> last_;
+  std::unordered_map<std::u16string_view, SoupSlotID, Hash, Equal> slots_;  // views into statements
 };
 
 // The item of a statement's value: false when it has fewer than two tokens or a token
@@ -65,7 +80,7 @@ bool MakeItem(TokenInterner& interner, std::u16string_view value, ConstraintItem
     const size_t start = at;
     while (at < value.size() && !IsBlank(value[at])) ++at;
     const std::u16string_view token = value.substr(start, std::min(at - start, kMaxTokenLength));
-    const SoupSlotID slot = interner.Intern(count, token);
+    const SoupSlotID slot = interner.Intern(token);
     if (slot.IsNone()) return false;
     item[count++] = slot;
   }
@@ -81,16 +96,19 @@ void CollectItems(TokenInterner& interner, const CPPDEntry* entry,
   }
 }
 
-// The options a side of a constraint stands for: just `option` when the key has it,
-// otherwise every option of the key.
-std::span<const SoupSlotID> SideOptions(const ConstraintContext& context,
-                                        const SoupSlotPair& side) {
-  const std::span<const SoupSlotID> options = context.Options(side.first);
+using PairId = ConstraintContext::PairId;
+
+// The options a side of a constraint stands for: just `option` when the key has it
+// (numbered into `named`), otherwise every option of the key.
+std::span<const PairId> SideOptions(const ConstraintContext& context, const SoupSlotPair& side,
+                                    PairId& named) {
   if (!side.second.IsNone()) {
-    const auto named = std::find(options.begin(), options.end(), side.second);
-    if (named != options.end()) return {named, 1};
+    if (const std::optional<PairId> id = context.Find(side)) {
+      named = *id;
+      return {&named, 1};
+    }
   }
-  return options;
+  return context.Options(side.first);
 }
 
 // Adds the links of one item; false when they would pass the limit of option pairs.
@@ -107,13 +125,15 @@ bool EnterItem(const ConstraintContext& context, const ConstraintItem& item,
       withoutFirstOption ? SoupSlotPair{second, item[2]} : SoupSlotPair{item[2], item[3]};
   if (right.first.IsNone() || !context.IsFeature(right.first)) return true;
 
-  const std::span<const SoupSlotID> leftOptions = SideOptions(context, left);
-  const std::span<const SoupSlotID> rightOptions = SideOptions(context, right);
+  PairId leftNamed = 0;
+  PairId rightNamed = 0;
+  const std::span<const PairId> leftOptions = SideOptions(context, left, leftNamed);
+  const std::span<const PairId> rightOptions = SideOptions(context, right, rightNamed);
   if (leftOptions.empty() || rightOptions.empty()) return true;
   const size_t room = kMaxConstraintPairs - links.size();
   if (leftOptions.size() > room / rightOptions.size()) return false;
-  for (const SoupSlotID x : leftOptions) {
-    for (const SoupSlotID y : rightOptions) links.push_back({{left.first, x}, {right.first, y}});
+  for (const PairId x : leftOptions) {
+    for (const PairId y : rightOptions) links.push_back({x, y});
   }
   return true;
 }
@@ -121,27 +141,29 @@ bool EnterItem(const ConstraintContext& context, const ConstraintItem& item,
 // Collapsing makes every-option constraints explicit and transposing makes each constraint
 // hold from both sides; expanding returns to real options.
 void Normalise(const ConstraintContext& context, ConstraintLinks& links) {
-  // Collapse orders each node's children itself, so the entered links need only be grouped
-  // by node.
-  std::sort(links.begin(), links.end());
+  GroupByNode(context, links);
   ConstraintLinks scratch;
   Collapse(context, links, scratch);
-  Transpose(scratch, links);
+  Transpose(context, scratch, links);
   Collapse(context, links, scratch);
   Expand(context, scratch, links);
-  Transpose(links, scratch);
+  Transpose(context, links, scratch);
   Expand(context, scratch, links);
 }
 
 // Each node of the links, with its key slot as record and its children in order.
-void FillForest(const ConstraintLinks& links, ConstraintForest& forest) {
+void FillForest(const ConstraintContext& context, const ConstraintLinks& links,
+                ConstraintForest& forest) {
   for (auto group = links.begin(); group != links.end();) {
     const auto groupEnd = NodeGroupEnd(group, links.end());
     ConstraintForest::ChildList children;
     children.reserve(static_cast<size_t>(groupEnd - group));
-    for (auto link = group; link != groupEnd; ++link) children.emplace_back(link->child);
-    forest.SetData(group->node, group->node.first);
-    forest.AddChildren(group->node, std::move(children));
+    for (auto link = group; link != groupEnd; ++link) {
+      children.emplace_back(context.Pair(link->child));
+    }
+    const SoupSlotPair& node = context.Pair(group->node);
+    forest.SetData(node, node.first);
+    forest.AddChildren(node, std::move(children));
     group = groupEnd;
   }
 }
@@ -161,7 +183,7 @@ int CompileConstraints(const ConstraintContext& context, const CPPDSettings& par
       if (!EnterItem(context, item, links)) return 0;
     }
     Normalise(context, links);
-    FillForest(links, forest);
+    FillForest(context, links, forest);
     return 1;
   } catch (const std::bad_alloc&) {
     forest.Clear();

@@ -1,14 +1,19 @@
 // What constraint compilation consults about the features a PPD really defines: the
 // driver's soup, its default settings and its key forest, and the option names that mean
 // "no choice".
+//
+// The (key, option) pairs that constraints can name are numbered once per compile, so that
+// normalising thousands of constraints works on small integers: sorting them is a counting
+// sort and asking about an option is an array read instead of a search of the key forest.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
-#include "ppd/constraints_slot_lists.h"
 #include "ppd/record_writer.h"
 #include "settings/forests_fwd.h"
 #include "settings/soup_slot_id.h"
@@ -20,6 +25,9 @@ namespace PPDParser {
 
 class ConstraintContext {
  public:
+  // The number of a (key, option) pair; see Pair.
+  using PairId = uint32_t;
+
   // Resolves the slots of "False", "None" and "Off" in `soup`, interning them when absent.
   // Statement tokens are interned with `intern`, the interning of the sections. The
   // features of `cache` and the options of `keys` are taken as they are now, so both are
@@ -32,26 +40,52 @@ class ConstraintContext {
 
   // Whether the driver has a default setting for `key`, that is, whether the PPD defines it.
   bool IsFeature(SoupSlotID key) const;
-  // Whether `key` has a list of options in the key forest.
-  bool HasOptionList(SoupSlotID key) const { return options_.HasList(key); }
-  size_t OptionCount(SoupSlotID key) const { return options_.List(key).size(); }
-  // Whether `key` has the option `option`.
-  bool HasOption(SoupSlotID key, SoupSlotID option) const { return options_.Contains(key, option); }
-  // The slots of the options of `key`, in list order; empty when it has none.
-  std::span<const SoupSlotID> Options(SoupSlotID key) const { return options_.List(key); }
-  // What a constraint on every option of `key` stands for: its options in list order
-  // without the neutral one, the first that is "False", "None", "Off" or the key's default
-  // (and later options with the same slot).
-  std::span<const SoupSlotID> OptionsButNeutral(SoupSlotID key) const {
-    return optionsButNeutral_.List(key);
-  }
+
+  // The numbered pairs: for each key that has a list of options in the key forest, in
+  // ascending key order, first (key, -1), which stands for every option of the key, then
+  // the key's options in ascending slot order without repeats (an option without a setting
+  // has slot -1 and is the first pair). Ids therefore order as their pairs do.
+  size_t PairCount() const { return pairs_.size(); }
+  const SoupSlotPair& Pair(PairId id) const { return pairs_[id]; }
+  // The id of `pair`; none when its key has no option list or not this option.
+  std::optional<PairId> Find(const SoupSlotPair& pair) const;
+
+  // The id of (key, -1) of the key of `id`.
+  PairId EveryOption(PairId id) const { return facts_[factsOf_[id]].everyOption; }
+  bool IsEveryOption(PairId id) const { return EveryOption(id) == id; }
+  // The options of `key` in list order (repeats included); empty when it has none.
+  std::span<const PairId> Options(SoupSlotID key) const;
+  // The number of options in the list of the key of `id`, repeats counted.
+  size_t OptionCount(PairId id) const;
+  // What a constraint on every option of the key of `id` stands for: its options in list
+  // order without the neutral one, the first that is "False", "None", "Off" or the key's
+  // default (and later options with the same slot).
+  std::span<const PairId> OptionsButNeutral(PairId id) const;
 
  private:
+  // What the context knows of one key. A key with an option list has the pairs
+  // [everyOption, pairsEnd), its options are optionIds_[options, butNeutral) and without
+  // the neutral one optionIds_[butNeutral, optionsEnd).
+  struct KeyFacts {
+    SoupSlotID key;
+    bool isFeature = false;
+    bool hasOptions = false;
+    PairId everyOption = 0;
+    PairId pairsEnd = 0;
+    size_t options = 0;
+    size_t butNeutral = 0;
+    size_t optionsEnd = 0;
+  };
+
+  // The facts of `key`; null when it is neither a feature nor has options.
+  const KeyFacts* Facts(SoupSlotID key) const;
+
   CBaseSoup& soup_;
   InternForSectionFn intern_;
-  std::vector<SoupSlotID> features_;  // ascending
-  SlotLists options_;
-  SlotLists optionsButNeutral_;
+  std::vector<KeyFacts> facts_;      // ascending key
+  std::vector<SoupSlotPair> pairs_;  // ascending: an id is an index
+  std::vector<uint32_t> factsOf_;    // per id, the facts of its key
+  std::vector<PairId> optionIds_;
 };
 
 }  // namespace PPDParser

@@ -1,24 +1,20 @@
 // The three operations that normalise constraints against the options the PPD really
-// defines. They work on the constraints as a flat list of links rather than as a forest:
-// a forest would look up the node of each link in its map, and the normalisation passes
-// every link six times.
+// defines. They work on the constraints as a flat list of links between numbered pairs
+// (ConstraintContext::Pair) rather than as a forest: the normalisation passes every link
+// six times, and a forest would look up the node of each link in its map.
 #pragma once
 
-#include <compare>
 #include <vector>
 
-#include "settings/soup_slot_id.h"
+#include "ppd/constraints_context.h"
 
 namespace PPDParser {
 
-class ConstraintContext;
-
-// `node` forbids `child`; an option slot -1 stands for every option of the key.
+// The numbered pair `node` forbids the numbered pair `child`.
 struct ConstraintLink {
-  SoupSlotPair node;
-  SoupSlotPair child;
+  ConstraintContext::PairId node;
+  ConstraintContext::PairId child;
 
-  friend auto operator<=>(const ConstraintLink&, const ConstraintLink&) = default;
   friend bool operator==(const ConstraintLink&, const ConstraintLink&) = default;
 };
 
@@ -31,21 +27,26 @@ using ConstraintLinks = std::vector<ConstraintLink>;
 ConstraintLinks::const_iterator NodeGroupEnd(ConstraintLinks::const_iterator first,
                                              ConstraintLinks::const_iterator last);
 
-// Each function empties its destination first; source and destination are different lists.
+// Links in any order grouped by node as ConstraintLinks are, keeping the order of each
+// node's links.
+void GroupByNode(const ConstraintContext& context, ConstraintLinks& links);
+
+// Each operation empties its destination first; source and destination are different
+// lists.
 
 // Per node, the children grouped by key in ascending key and option order without repeats:
 // a key whose every option is named becomes the one child (key, -1), a key naming fewer
-// keeps the named options, and a key without an option list is dropped.
+// keeps the named options.
 void Collapse(const ConstraintContext& context, const ConstraintLinks& source,
               ConstraintLinks& destination);
 
 // Every link turned round: (k1, o1) -> (k2, o2) becomes (k2, o2) -> (k1, o1).
-void Transpose(const ConstraintLinks& source, ConstraintLinks& destination);
+void Transpose(const ConstraintContext& context, const ConstraintLinks& source,
+               ConstraintLinks& destination);
 
-// Back to real options: nodes whose option the key does not have (option -1 included) are
-// dropped; a child (key, -1) becomes every option of the key but its neutral one; a child
-// naming an option the key does not have is dropped. A node left without children has no
-// link, as it forbids nothing.
+// Back to single options: nodes (key, -1) are dropped, and a child (key, -1) becomes every
+// option of the key but its neutral one. A node left without children has no link, as it
+// forbids nothing.
 void Expand(const ConstraintContext& context, const ConstraintLinks& source,
             ConstraintLinks& destination);
 

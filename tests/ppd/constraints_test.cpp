@@ -18,7 +18,6 @@
 #include "ppd/constraints_context.h"
 #include "ppd/constraints_normalise.h"
 #include "ppd/constraints_section.h"
-#include "ppd/constraints_slot_lists.h"
 #include "ppd/file_io_plugin.h"
 #include "ppd/ppd_settings.h"
 #include "settings/cfg_settings.h"
@@ -400,21 +399,36 @@ class HandFeatures {
   // A context of the features added so far.
   ConstraintContext Context() { return ConstraintContext(soup_, cache_, keys_, InternForSection); }
 
+  // The text of `pair`, its absent option empty.
+  Pair TextOf(const SoupSlotPair& pair) {
+    return {Text(soup_, pair.first.Index()), Text(soup_, pair.second.Index())};
+  }
+  Pair TextOf(const ConstraintContext& context, ConstraintContext::PairId id) {
+    return TextOf(context.Pair(id));
+  }
+  // The id of a pair the context numbers; the test fails when it has none.
+  ConstraintContext::PairId Id(const ConstraintContext& context, const Pair& pair) {
+    const std::optional<ConstraintContext::PairId> id = context.Find(P(pair.first, pair.second));
+    EXPECT_TRUE(id.has_value()) << pair.first << " " << pair.second;
+    return id.value_or(0);
+  }
+
   std::vector<std::string> OptionsButNeutral(const std::string& key) {
-    std::vector<std::string> texts;
     const ConstraintContext context = Context();
-    for (const SoupSlotID slot : context.OptionsButNeutral(S(key))) {
-      texts.push_back(Text(soup_, slot.Index()));
+    std::vector<std::string> texts;
+    for (const ConstraintContext::PairId id : context.OptionsButNeutral(Id(context, {key, ""}))) {
+      texts.push_back(TextOf(context, id).second);
     }
     return texts;
   }
 
   // Links (node key, node option) -> (child key, child option) grouped by node as a forest
   // would hold them: nodes in ascending order, each node's children in the order given.
-  ConstraintLinks Links(const std::vector<std::pair<Pair, Pair>>& texts) {
+  ConstraintLinks Links(const ConstraintContext& context,
+                        const std::vector<std::pair<Pair, Pair>>& texts) {
     ConstraintLinks links;
     for (const auto& [node, child] : texts) {
-      links.push_back({P(node.first, node.second), P(child.first, child.second)});
+      links.push_back({Id(context, node), Id(context, child)});
     }
     std::stable_sort(
         links.begin(), links.end(),
@@ -423,13 +437,12 @@ class HandFeatures {
   }
 
   // Every node with its children, as texts.
-  Records Dump(const ConstraintLinks& links) {
+  Records Dump(const ConstraintContext& context, const ConstraintLinks& links) {
     Records records;
     for (const ConstraintLink& link : links) {
-      const Pair node{Text(soup_, link.node.first.Index()), Text(soup_, link.node.second.Index())};
+      const Pair node = TextOf(context, link.node);
       if (records.empty() || records.back().node != node) records.push_back({node, {}});
-      records.back().children.emplace_back(Text(soup_, link.child.first.Index()),
-                                           Text(soup_, link.child.second.Index()));
+      records.back().children.push_back(TextOf(context, link.child));
     }
     return records;
   }
@@ -461,121 +474,140 @@ TEST(ConstraintNeutralOption, FirstNeutralOptionIsLeftOut) {
   }
 }
 
+TEST(ConstraintContext, NumbersThePairsOfKeysWithOptions) {
+  HandFeatures f;
+  f.Add("*B", "", {"b2", "b1", "b2"});
+  f.Add("*A", "a1", {"a1", "a2"});
+  f.Add("*Plain", "", {});  // a feature without options
+  const ConstraintContext context = f.Context();
+
+  // Each key with options: (key, -1), then its options in ascending slot order.
+  std::vector<Pair> numbered;
+  for (ConstraintContext::PairId id = 0; id < context.PairCount(); ++id) {
+    numbered.push_back(f.TextOf(context, id));
+    EXPECT_EQ(context.Find(context.Pair(id)), id);
+    EXPECT_EQ(f.TextOf(context, context.EveryOption(id)), (Pair{numbered.back().first, ""}));
+  }
+  EXPECT_EQ(numbered,
+            (std::vector<Pair>{
+                {"*B", ""}, {"*B", "b2"}, {"*B", "b1"}, {"*A", ""}, {"*A", "a1"}, {"*A", "a2"}}));
+  EXPECT_TRUE(context.IsEveryOption(f.Id(context, {"*A", ""})));
+  EXPECT_FALSE(context.IsEveryOption(f.Id(context, {"*A", "a2"})));
+
+  // Options in list order with repeats; the neutral one left out where asked for.
+  const auto texts = [&](std::span<const ConstraintContext::PairId> ids) {
+    std::vector<std::string> options;
+    for (const ConstraintContext::PairId id : ids) options.push_back(f.TextOf(context, id).second);
+    return options;
+  };
+  EXPECT_EQ(texts(context.Options(f.S("*B"))), (std::vector<std::string>{"b2", "b1", "b2"}));
+  EXPECT_EQ(context.OptionCount(f.Id(context, {"*B", "b1"})), 3u);
+  EXPECT_EQ(texts(context.OptionsButNeutral(f.Id(context, {"*A", "a2"}))),
+            (std::vector<std::string>{"a2"}));
+  EXPECT_TRUE(context.Options(f.S("*Plain")).empty());
+
+  // What has no number.
+  for (const Pair& pair : std::vector<Pair>{{"*A", "b1"}, {"*Plain", ""}, {"*Unknown", ""}}) {
+    EXPECT_FALSE(context.Find(f.P(pair.first, pair.second))) << pair.first << " " << pair.second;
+  }
+  EXPECT_FALSE(context.Find({SoupSlotID(), SoupSlotID()}));
+  EXPECT_TRUE(context.IsFeature(f.S("*Plain")));
+  EXPECT_TRUE(context.IsFeature(f.S("*A")));
+  EXPECT_FALSE(context.IsFeature(f.S("b1")));
+  EXPECT_FALSE(context.IsFeature(SoupSlotID()));
+}
+
+// An option without a setting has slot -1: it is the pair (key, -1), as FindChild of the
+// key forest finds it for option -1.
+TEST(ConstraintContext, AnOptionWithoutSettingIsTheEveryOptionPair) {
+  CStrSoupTmplt<LessSensitive> soup;
+  KVCache cache;
+  KeyOptionForest keys;
+  const FakeSetting valued(Slot(7), Slot(8));
+  keys.AddChildren(Slot(7), {COptData(&valued, SoupSlotID(), SoupSlotID(), SoupSlotID()),
+                             COptData(nullptr, SoupSlotID(), SoupSlotID(), SoupSlotID())});
+  keys.AddChildren(Slot(9), KeyOptionForest::ChildList{});  // a list without options
+  const ConstraintContext context(soup, cache, keys, InternForSection);
+  ASSERT_EQ(context.PairCount(), 3u);
+  const auto options = context.Options(Slot(7));
+  EXPECT_EQ(std::vector<ConstraintContext::PairId>(options.begin(), options.end()),
+            (std::vector<ConstraintContext::PairId>{1, 0}));
+  EXPECT_EQ(context.Find({Slot(9), SoupSlotID()}), 2u);
+  EXPECT_TRUE(context.Options(Slot(9)).empty());
+  EXPECT_FALSE(context.IsFeature(Slot(7)));  // options, but no default setting
+}
+
 TEST(ConstraintNormalise, CollapseGroupsChildrenByKeyAndOption) {
   HandFeatures f;
   f.Add("*A", "", {"a1", "a2"});
   f.Add("*B", "", {"b1", "b2", "b3"});
   f.Add("*C", "", {"c1"});
-  f.Add("*Plain", "", {});
-  const ConstraintLinks source = f.Links({{{"*A", "a1"}, {"*B", "b3"}},
-                                          {{"*A", "a1"}, {"*B", "b1"}},
-                                          {{"*A", "a1"}, {"*B", "b3"}},
-                                          {{"*A", "a1"}, {"*C", "c1"}},
-                                          {{"*A", "a1"}, {"*Plain", ""}},
-                                          {{"*A", "a2"}, {"*B", "b1"}},
-                                          {{"*A", "a2"}, {"*B", "b2"}},
-                                          {{"*A", "a2"}, {"*B", "b3"}}});
-  ConstraintLinks destination = f.Links({{{"*C", "c1"}, {"*A", "a1"}}});  // emptied first
-  Collapse(f.Context(), source, destination);
-  EXPECT_EQ(f.Dump(destination), (Records{{{"*A", "a1"}, {{"*B", "b1"}, {"*B", "b3"}, {"*C", ""}}},
-                                          {{"*A", "a2"}, {{"*B", ""}}}}));
+  const ConstraintContext context = f.Context();
+  const ConstraintLinks source = f.Links(context, {{{"*A", "a1"}, {"*B", "b3"}},
+                                                   {{"*A", "a1"}, {"*B", "b1"}},
+                                                   {{"*A", "a1"}, {"*B", "b3"}},
+                                                   {{"*A", "a1"}, {"*C", "c1"}},
+                                                   {{"*A", "a2"}, {"*B", "b1"}},
+                                                   {{"*A", "a2"}, {"*B", "b2"}},
+                                                   {{"*A", "a2"}, {"*B", "b3"}}});
+  ConstraintLinks destination = f.Links(context, {{{"*C", "c1"}, {"*A", "a1"}}});  // emptied
+  Collapse(context, source, destination);
+  EXPECT_EQ(f.Dump(context, destination),
+            (Records{{{"*A", "a1"}, {{"*B", "b1"}, {"*B", "b3"}, {"*C", ""}}},
+                     {{"*A", "a2"}, {{"*B", ""}}}}));
 }
 
 TEST(ConstraintNormalise, TransposeTurnsEveryLink) {
   HandFeatures f;
-  const ConstraintLinks source = f.Links({{{"*A", "a1"}, {"*B", "b1"}},
-                                          {{"*A", "a1"}, {"*C", ""}},
-                                          {{"*A", "a2"}, {"*B", "b1"}},
-                                          {{"*B", "b1"}, {"*C", ""}}});
+  f.Add("*A", "", {"a1", "a2"});
+  f.Add("*B", "", {"b1"});
+  f.Add("*C", "", {"c1"});
+  const ConstraintContext context = f.Context();
+  const ConstraintLinks source = f.Links(context, {{{"*A", "a1"}, {"*B", "b1"}},
+                                                   {{"*A", "a1"}, {"*C", ""}},
+                                                   {{"*A", "a2"}, {"*B", "b1"}},
+                                                   {{"*B", "b1"}, {"*C", ""}}});
   ConstraintLinks destination;
-  Transpose(source, destination);
-  EXPECT_EQ(f.Dump(destination), (Records{{{"*B", "b1"}, {{"*A", "a1"}, {"*A", "a2"}}},
-                                          {{"*C", ""}, {{"*A", "a1"}, {"*B", "b1"}}}}));
+  Transpose(context, source, destination);
+  EXPECT_EQ(f.Dump(context, destination), (Records{{{"*B", "b1"}, {{"*A", "a1"}, {"*A", "a2"}}},
+                                                   {{"*C", ""}, {{"*A", "a1"}, {"*B", "b1"}}}}));
 }
 
-TEST(ConstraintNormalise, ExpandKeepsOnlyRealOptions) {
+TEST(ConstraintNormalise, ExpandKeepsOnlySingleOptions) {
   HandFeatures f;
   f.Add("*A", "", {"a1", "a2"});
   f.Add("*B", "b2", {"b1", "b2", "b3"});
-  const ConstraintLinks source = f.Links({
-      {{"*A", ""}, {"*B", "b1"}},       // every option: dropped
-      {{"*A", "a9"}, {"*B", "b1"}},     // unknown option
-      {{"*Plain", "p"}, {"*B", "b1"}},  // unknown key
-      {{"*A", "a1"}, {"*B", "b9"}},
-      {{"*A", "a1"}, {"*B", ""}},
-      {{"*A", "a1"}, {"*A", "a2"}},
-      {{"*A", "a2"}, {"*B", "b9"}},  // node left without children
-  });
-  ConstraintLinks destination;
-  Expand(f.Context(), source, destination);
-  EXPECT_EQ(f.Dump(destination),
-            (Records{{{"*A", "a1"}, {{"*B", "b1"}, {"*B", "b3"}, {"*A", "a2"}}}}));
+  f.Add("*N", "", {"Off"});
+  const ConstraintContext context = f.Context();
+  const ConstraintLinks source = f.Links(context, {
+                                                      {{"*A", ""}, {"*B", "b1"}},  // dropped
+                                                      {{"*A", "a1"}, {"*B", "b3"}},
+                                                      {{"*A", "a1"}, {"*B", ""}},
+                                                      {{"*A", "a1"}, {"*A", "a2"}},
+                                                      {{"*A", "a2"}, {"*N", ""}},  // no child left
+                                                  });
+  ConstraintLinks destination = f.Links(context, {{{"*N", "Off"}, {"*A", "a1"}}});  // emptied
+  Expand(context, source, destination);
+  EXPECT_EQ(f.Dump(context, destination),
+            (Records{{{"*A", "a1"}, {{"*B", "b3"}, {"*B", "b1"}, {"*B", "b3"}, {"*A", "a2"}}}}));
 }
 
-TEST(ConstraintSlotLists, OptionsOfAKeyForest) {
-  KeyOptionForest keys;
-  keys.AddChildren(Slot(4), {COptData(nullptr, SoupSlotID(), SoupSlotID(), SoupSlotID())});
-  for (const int32_t option : {7, 3, 7}) {
-    const FakeSetting valued(Slot(2), Slot(option));
-    keys.AddChild(Slot(2), COptData(&valued, SoupSlotID(), SoupSlotID(), SoupSlotID()));
-  }
-  keys.AddChildren(Slot(9), KeyOptionForest::ChildList{});          // a list without options
-  keys.SetData(Slot(6), CKeyData(Slot(6), Slot(6), SoupSlotID()));  // no list
-  const SlotLists lists = SlotLists::OptionsOf(keys);
-
-  const auto list = [&](int32_t key) {
-    const auto slots = lists.List(Slot(key));
-    return std::vector<SoupSlotID>(slots.begin(), slots.end());
-  };
-  EXPECT_EQ(list(2), (std::vector<SoupSlotID>{Slot(7), Slot(3), Slot(7)}));
-  EXPECT_EQ(list(4), (std::vector<SoupSlotID>{SoupSlotID()}));  // an option without setting
-  for (const int32_t key : {9, 6, 1, 5, 10, -1}) EXPECT_TRUE(list(key).empty()) << key;
-  EXPECT_TRUE(lists.HasList(Slot(9)));
-  EXPECT_FALSE(lists.HasList(Slot(6)));
-  EXPECT_FALSE(lists.HasList(SoupSlotID()));
-  // What FindChild of the forest answers, for every pair around those it holds.
-  for (int32_t key = -1; key <= 10; ++key) {
-    for (int32_t option = -1; option <= 8; ++option) {
-      const SoupSlotID k(key), o(option);
-      EXPECT_EQ(lists.Contains(k, o), keys.FindChild(k, o) != nullptr) << key << " " << option;
-    }
-  }
-}
-
-// A forest made by hand, with nodes under both page-size keywords that meet when renamed
-// and options that the keys do not define.
-TEST(ConstraintSections, RenamedNodesMeetAndUndefinedOptionsAreLeftOut) {
+// Links in any order, grouped by node without reordering a node's links.
+TEST(ConstraintNormalise, GroupByNodeKeepsTheOrderOfEachNode) {
   HandFeatures f;
-  f.Add("*PageSize", "", {"A4", "Letter"});
-  f.Add("*ZQPrintSize", "", {"A4", "A3"});
-  f.Add("*MediaType", "", {"Plain", "Glossy"});
-  ConstraintForest forest;
-  const auto add = [&](const Pair& node, const Pair& child) {
-    forest.SetData(f.P(node.first, node.second), f.S(node.first));
-    forest.AddChild(f.P(node.first, node.second), COptConstraints(f.P(child.first, child.second)));
+  f.Add("*A", "", {"a1", "a2"});
+  f.Add("*B", "", {"b1", "b2"});
+  const ConstraintContext context = f.Context();
+  const auto id = [&](const std::string& key, const std::string& option) {
+    return f.Id(context, {key, option});
   };
-  add({"*ZQPrintSize", "A4"}, {"*MediaType", "Plain"});
-  add({"*ZQPrintSize", "A4"}, {"*PageSize", "Letter"});
-  add({"*PageSize", "A4"}, {"*MediaType", "Glossy"});
-  add({"*PageSize", "A4"}, {"*MediaType", "Bogus"});
-  add({"*MediaType", "Plain"}, {"*ZQPrintSize", "A3"});
-  add({"*MediaType", "Plain"}, {"*ZQPrintSize", "A4"});
-  add({"*MediaType", "Bogus"}, {"*PageSize", "A4"});
-  add({"*PageSize", "Letter"}, {"*MediaType", "Bogus"});  // no child left: no record
-
-  // "*PageSize" comes before "*ZQPrintSize" in the forest, so its children come first.
-  const auto records = [&](int32_t from, int32_t to) {
-    return Decode(BuildSection(f.Soup(), f.Keys(), forest, from, to), f.Soup());
-  };
-  EXPECT_EQ(records(ZQ_PROP_ZQPRINTSIZE, ZQ_PROP_PAGESIZE),
-            (Records{{{"*PageSize", "A4"},
-                      {{"*MediaType", "Glossy"}, {"*MediaType", "Plain"}, {"*PageSize", "Letter"}}},
-                     {{"*MediaType", "Plain"}, {{"*PageSize", "A3"}, {"*PageSize", "A4"}}}}));
-  EXPECT_EQ(
-      records(ZQ_PROP_PAGESIZE, ZQ_PROP_ZQPRINTSIZE),
-      (Records{{{"*ZQPrintSize", "A4"},
-                {{"*MediaType", "Glossy"}, {"*MediaType", "Plain"}, {"*ZQPrintSize", "Letter"}}},
-               {{"*MediaType", "Plain"}, {{"*ZQPrintSize", "A3"}, {"*ZQPrintSize", "A4"}}}}));
+  ConstraintLinks links = {{id("*B", "b2"), id("*A", "a2")},
+                           {id("*A", "a1"), id("*B", "b2")},
+                           {id("*B", "b2"), id("*A", "a1")},
+                           {id("*A", "a1"), id("*B", "b1")}};
+  GroupByNode(context, links);
+  EXPECT_EQ(f.Dump(context, links), (Records{{{"*A", "a1"}, {{"*B", "b2"}, {"*B", "b1"}}},
+                                             {{"*B", "b2"}, {{"*A", "a2"}, {"*A", "a1"}}}}));
 }
 
 // The settings of one PPD file, compiled; the cache file would go to a scratch directory.

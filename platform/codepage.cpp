@@ -308,10 +308,14 @@ size_t WidenAscii(std::string_view bytes, char16_t* out) {
   // instructions; most text handed to this layer is ASCII throughout.
   constexpr size_t kBlock = 16;
   while (size - done >= kBlock) {
+    // A local copy of the block: `out` could alias `in` as far as the compiler knows, which
+    // would keep the widening loop scalar.
+    uint8_t block[kBlock];
+    std::memcpy(block, in + done, kBlock);
     uint8_t any = 0;
-    for (size_t i = 0; i < kBlock; ++i) any |= in[done + i];
+    for (size_t i = 0; i < kBlock; ++i) any |= block[i];
     if (any >= 0x80) break;
-    for (size_t i = 0; i < kBlock; ++i) out[done + i] = in[done + i];
+    for (size_t i = 0; i < kBlock; ++i) out[done + i] = block[i];
     done += kBlock;
   }
   while (done < size && in[done] < 0x80) {

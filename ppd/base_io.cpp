@@ -11,6 +11,24 @@ namespace {
 constexpr uint8_t kCR = 13;
 constexpr uint8_t kLF = 10;
 bool IsTerminator(uint8_t byte) { return byte == kCR || byte == kLF; }
+
+// The number of bytes at `start` before the first CR or LF, at most `limit`.
+int LineLength(const uint8_t* start, int limit) {
+  int length = 0;
+  // Whole blocks first: the compiler checks a block of fixed size with vector instructions.
+  constexpr int kBlock = 16;
+  while (limit - length >= kBlock) {
+    uint8_t terminators = 0;
+    for (int i = 0; i < kBlock; ++i) {
+      const uint8_t byte = start[length + i];
+      terminators |= static_cast<uint8_t>((byte == kCR) | (byte == kLF));
+    }
+    if (terminators) break;
+    length += kBlock;
+  }
+  while (length < limit && !IsTerminator(start[length])) ++length;
+  return length;
+}
 }  // namespace
 
 int CBaseIO::SkipLineEnd() {
@@ -57,8 +75,7 @@ int CBaseIO::ReadLine(char16_t* out, int maxBytes, int* outLength, uint32_t code
   if (available == 0) return 0;
   const int scanLength = std::min(available, maxBytes);
   const uint8_t* start = buffer_ + position_;
-  int length = 0;
-  while (length < scanLength && !IsTerminator(start[length])) ++length;
+  const int length = LineLength(start, scanLength);
 
   if (length == maxBytes) {
     // Over-long: skip the whole line, across refills, and report it.

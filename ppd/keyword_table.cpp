@@ -301,10 +301,15 @@ const std::array<KeywordRow, kKeywordRows>& SortedRows() {
   return rows;
 }
 
-// FNV-1a over the keyword with A-Z folded, so that spellings that match hash alike.
-uint32_t FoldedHash(std::u16string_view keyword) {
-  uint32_t hash = 2166136261u;
-  for (const char16_t c : keyword) hash = (hash ^ FoldAtoZ(c)) * 16777619u;
+// Keywords differ mostly in their length and at their two ends: hashing those (A-Z folded)
+// spreads the rows as well as hashing every character, at the same cost for any length.
+uint32_t KeywordHash(std::u16string_view keyword) {
+  const size_t size = keyword.size();
+  const size_t ends = std::min<size_t>(size, 3);
+  uint32_t hash = static_cast<uint32_t>(size) * 2654435761u;
+  const auto mix = [&hash](char16_t c) { hash = (hash ^ FoldAtoZ(c)) * 16777619u; };
+  for (size_t i = 0; i < ends; ++i) mix(keyword[i]);
+  for (size_t i = size - ends; i < size; ++i) mix(keyword[i]);
   return hash;
 }
 
@@ -317,7 +322,7 @@ class KeywordIndex {
     slots_.fill(nullptr);
     for (const KeywordRow& row : rows) {
       maxLength_ = std::max(maxLength_, row.keyword.size());
-      size_t at = FoldedHash(row.keyword) & kMask;
+      size_t at = KeywordHash(row.keyword) & kMask;
       while (slots_[at]) at = (at + 1) & kMask;
       slots_[at] = &row;
     }
@@ -325,7 +330,7 @@ class KeywordIndex {
 
   const KeywordRow* Find(std::u16string_view keyword) const {
     if (keyword.size() > maxLength_) return nullptr;
-    for (size_t at = FoldedHash(keyword) & kMask; slots_[at]; at = (at + 1) & kMask) {
+    for (size_t at = KeywordHash(keyword) & kMask; slots_[at]; at = (at + 1) & kMask) {
       if (EqualFoldingAtoZ(slots_[at]->keyword, keyword)) return slots_[at];
     }
     return nullptr;

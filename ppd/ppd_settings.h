@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "ppd/io_plugin.h"
 #include "ppd/keyword_table.h"
 #include "ppd/statement.h"
+#include "ppd/statement_arena.h"
 
 namespace PPDParser {
 
@@ -25,15 +25,18 @@ inline constexpr size_t kMaxIncludeDepth = 8;
 // of itself many times over would otherwise multiply the work at every level.
 inline constexpr size_t kMaxIncludes = 64;
 
-// The first block of statement texts, in bytes; later blocks grow geometrically.
-inline constexpr size_t kStatementTextBlock = 64 * 1024;
-
-using StatementList = std::vector<std::unique_ptr<CPPDStmt>>;
+// Statements and their texts live in the StatementArena of the CPPDSettings that parsed
+// them, and are released with it: dropping a statement only ends its life.
+struct StatementDeleter {
+  void operator()(CPPDStmt* statement) const { std::destroy_at(statement); }
+};
+using StatementPtr = std::unique_ptr<CPPDStmt, StatementDeleter>;
+using StatementList = std::vector<StatementPtr>;
 using Bucket = std::vector<std::unique_ptr<CPPDEntry>>;
 
 class CPPDSettings {
-  // Declared first, so that it outlives the statements whose texts it holds.
-  std::pmr::monotonic_buffer_resource statementTexts_{kStatementTextBlock};
+  // Declared first, so that it outlives the statements it holds.
+  StatementArena statementMemory_;
 
  public:
   // Sources are opened through plug-ins of the kind of `plugIn` (not kept); with none,
@@ -53,7 +56,7 @@ class CPPDSettings {
                 const CBaseFileIOPlugIn* plugIn);
   // Reads one line of `stream`: 1 with or without a statement (comments, blank lines, the
   // end of the data), 0 when the statement fails to parse.
-  int ParseStatement(CBaseIO& stream, std::unique_ptr<CPPDStmt>& statement);
+  int ParseStatement(CBaseIO& stream, StatementPtr& statement);
   // Files the statements into feature entries in the eight buckets (replacing any earlier
   // grouping). 1 on success.
   int Group();
@@ -68,6 +71,7 @@ class CPPDSettings {
 
  private:
   void Validate();
+  StatementPtr NewStatement();
   void IncludeFile(std::u16string_view value, StatementList& statements,
                    const CBaseFileIOPlugIn* plugIn);
 

@@ -35,9 +35,8 @@ enum StatementError : int {
   kErrorForm = 3,           // the value form differs from the keyword's
 };
 
-// A statement's texts. A parse keeps them in a memory resource of its CPPDSettings, so that
-// the many short texts of a PPD cost no allocation of their own and are released at once;
-// a statement made elsewhere uses the default resource.
+// A statement's texts: in the arena of the CPPDSettings that parsed it, or in the default
+// resource for a statement made elsewhere.
 using StatementText = std::pmr::u16string;
 
 struct CPPDStmt {

@@ -179,7 +179,12 @@ class ValueParser {
 
 }  // namespace
 
-int CPPDSettings::ParseStatement(CBaseIO& stream, std::unique_ptr<CPPDStmt>& statement) {
+StatementPtr CPPDSettings::NewStatement() {
+  std::pmr::polymorphic_allocator<CPPDStmt> allocator(&statementMemory_);
+  return StatementPtr(allocator.new_object<CPPDStmt>(&statementMemory_));
+}
+
+int CPPDSettings::ParseStatement(CBaseIO& stream, StatementPtr& statement) {
   statement.reset();
   const int64_t position = stream.Consumed();
   char16_t line[kLineChars];
@@ -210,7 +215,7 @@ int CPPDSettings::ParseStatement(CBaseIO& stream, std::unique_ptr<CPPDStmt>& sta
   while (!IsEndOfLine(*keywordEnd) && !IsBlank(*keywordEnd) && *keywordEnd != u':') {
     ++keywordEnd;
   }
-  auto parsed = std::make_unique<CPPDStmt>(&statementTexts_);
+  StatementPtr parsed = NewStatement();
   CPPDStmt& s = *parsed;
   const std::u16string_view rawKeyword(start, static_cast<size_t>(keywordEnd - start));
   s.rawKeyword = rawKeyword;
@@ -262,7 +267,7 @@ int CPPDSettings::ParseFile(std::u16string_view name, StatementList& list,
 
   int result = 1;
   while (stream.GetStatus() == kIOOk) {
-    std::unique_ptr<CPPDStmt> statement;
+    StatementPtr statement;
     if (!ParseStatement(stream, statement)) {
       result = 0;
       break;

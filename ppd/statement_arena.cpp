@@ -1,0 +1,55 @@
+#include "ppd/statement_arena.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+namespace PPDParser {
+
+namespace {
+
+std::vector<std::unique_ptr<std::byte[]>>& SpareBlocks() {
+  thread_local std::vector<std::unique_ptr<std::byte[]>> spare;
+  return spare;
+}
+
+// Requests above this get a block of their own, so that little of a shared block is lost.
+constexpr size_t kLargestShared = StatementArena::kBlockSize / 4;
+
+}  // namespace
+
+StatementArena::~StatementArena() {
+  std::vector<Block>& spare = SpareBlocks();
+  for (Block& block : blocks_) {
+    if (spare.size() >= kSpareBlocks) break;
+    spare.push_back(std::move(block));
+  }
+}
+
+void* StatementArena::do_allocate(size_t bytes, size_t alignment) {
+  // Blocks are aligned for any fundamental type, which is all statements and texts need.
+  if (alignment > alignof(std::max_align_t)) throw std::bad_alloc();
+  if (bytes > kLargestShared) {
+    oversized_.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes));
+    return oversized_.back().get();
+  }
+  size_t padding = (alignment - reinterpret_cast<uintptr_t>(next_) % alignment) % alignment;
+  if (!next_ || padding + bytes > left_) {
+    std::vector<Block>& spare = SpareBlocks();
+    if (spare.empty()) {
+      blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(kBlockSize));
+    } else {
+      blocks_.push_back(std::move(spare.back()));
+      spare.pop_back();
+    }
+    next_ = blocks_.back().get();
+    left_ = kBlockSize;
+    padding = 0;
+  }
+  void* result = next_ + padding;
+  next_ += padding + bytes;
+  left_ -= padding + bytes;
+  return result;
+}
+
+}  // namespace PPDParser

@@ -1,0 +1,45 @@
+// The memory of one parse's statements and their texts.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <memory_resource>
+#include <vector>
+
+namespace PPDParser {
+
+// Hands out memory from fixed-size blocks and releases it all at once when destroyed; a
+// single deallocation does nothing. A PPD makes thousands of small records that live
+// exactly as long as their parse, so this saves an allocation and a release for each.
+//
+// A thread keeps the blocks of its last arena for its next one: handed back to malloc, a
+// parse's worth of blocks at the top of the heap goes back to the system, and the next
+// parse would fault every page in again. Not thread-safe: an arena belongs to one thread
+// at a time.
+class StatementArena final : public std::pmr::memory_resource {
+ public:
+  static constexpr size_t kBlockSize = 64 * 1024;
+  // Blocks a thread keeps between arenas (4 MB): enough for a PPD of about 600 KB.
+  static constexpr size_t kSpareBlocks = 64;
+
+  StatementArena() = default;
+  ~StatementArena() override;
+  StatementArena(const StatementArena&) = delete;
+  StatementArena& operator=(const StatementArena&) = delete;
+
+ private:
+  using Block = std::unique_ptr<std::byte[]>;
+
+  void* do_allocate(size_t bytes, size_t alignment) override;
+  void do_deallocate(void*, size_t, size_t) override {}
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+    return this == &other;
+  }
+
+  std::vector<Block> blocks_;     // full-size blocks, the last one being filled
+  std::vector<Block> oversized_;  // requests too large to share a block
+  std::byte* next_ = nullptr;
+  size_t left_ = 0;
+};
+
+}  // namespace PPDParser

@@ -31,19 +31,32 @@ constexpr size_t kMaxTokenLength = 254;
 // of memory does.
 constexpr size_t kMaxConstraintPairs = size_t{1} << 20;
 
+// An interned token, whether it names a feature, and the id of (token, -1) when it names a
+// key with options.
+struct Token {
+  SoupSlotID slot;
+  bool isFeature = false;
+  std::optional<ConstraintContext::PairId> everyOption;
+};
+
 // The interned tokens of one statement, -1 where it had none.
-using ConstraintItem = std::array<SoupSlotID, kMaxTokens>;
+using ConstraintItem = std::array<Token, kMaxTokens>;
 
 // Interns the tokens of the statements. The statements of a PPD name a few hundred tokens
-// thousands of times, so each token's slot is kept at hand rather than asked of the soup,
-// which takes its lock, each time.
+// thousands of times, so what each token is gets worked out once, rather than asking the
+// soup (which takes its lock) and the default settings each time.
 class TokenInterner {
  public:
   explicit TokenInterner(const ConstraintContext& context) : context_(context) {}
 
-  SoupSlotID Intern(std::u16string_view token) {
-    const auto [at, added] = slots_.try_emplace(token);
-    if (added) at->second = context_.InternToken(token);
+  Token Intern(std::u16string_view token) {
+    const auto [at, added] = tokens_.try_emplace(token);
+    if (added) {
+      const SoupSlotID slot = context_.InternToken(token);
+      if (!slot.IsNone()) {
+        at->second = {slot, context_.IsFeature(slot), context_.Find({slot, SoupSlotID()})};
+      }
+    }
     return at->second;
   }
 
@@ -65,13 +78,13 @@ class TokenInterner {
   };
 
   const ConstraintContext& context_;
-  std::unordered_map<std::u16string_view, SoupSlotID, Hash, Equal> slots_;  // views into statements
+  std::unordered_map<std::u16string_view, Token, Hash, Equal> tokens_;  // views into statements
 };
 
 // The item of a statement's value: false when it has fewer than two tokens or a token
 // cannot be interned for a section.
 bool MakeItem(TokenInterner& interner, std::u16string_view value, ConstraintItem& item) {
-  item.fill(SoupSlotID());
+  item.fill(Token());
   size_t count = 0;
   size_t at = 0;
   while (count < kMaxTokens) {
@@ -80,9 +93,9 @@ bool MakeItem(TokenInterner& interner, std::u16string_view value, ConstraintItem
     const size_t start = at;
     while (at < value.size() && !IsBlank(value[at])) ++at;
     const std::u16string_view token = value.substr(start, std::min(at - start, kMaxTokenLength));
-    const SoupSlotID slot = interner.Intern(token);
-    if (slot.IsNone()) return false;
-    item[count++] = slot;
+    const Token interned = interner.Intern(token);
+    if (interned.slot.IsNone()) return false;
+    item[count++] = interned;
   }
   return count >= 2;
 }
@@ -100,35 +113,36 @@ using PairId = ConstraintContext::PairId;
 
 // The options a side of a constraint stands for: just `option` when the key has it
 // (numbered into `named`), otherwise every option of the key.
-std::span<const PairId> SideOptions(const ConstraintContext& context, const SoupSlotPair& side,
-                                    PairId& named) {
-  if (!side.second.IsNone()) {
-    if (const std::optional<PairId> id = context.Find(side)) {
+std::span<const PairId> SideOptions(const ConstraintContext& context, const Token& key,
+                                    SoupSlotID option, PairId& named) {
+  if (!key.everyOption) return {};
+  if (!option.IsNone()) {
+    if (const std::optional<PairId> id = context.FindOption(*key.everyOption, option)) {
       named = *id;
       return {&named, 1};
     }
   }
-  return context.Options(side.first);
+  return context.Options(*key.everyOption);
 }
 
 // Adds the links of one item; false when they would pass the limit of option pairs.
 bool EnterItem(const ConstraintContext& context, const ConstraintItem& item,
                ConstraintLinks& links) {
-  const SoupSlotID first = item[0];
-  const SoupSlotID second = item[1];
-  if (first.IsNone() || second.IsNone() || !context.IsFeature(first)) return true;
+  const Token& first = item[0];
+  const Token& second = item[1];
+  if (first.slot.IsNone() || second.slot.IsNone() || !first.isFeature) return true;
   // A second token that is itself a feature means the first key was written without option.
-  const bool withoutFirstOption = context.IsFeature(second);
-  const SoupSlotPair left =
-      withoutFirstOption ? SoupSlotPair{first, SoupSlotID()} : SoupSlotPair{first, second};
-  const SoupSlotPair right =
-      withoutFirstOption ? SoupSlotPair{second, item[2]} : SoupSlotPair{item[2], item[3]};
-  if (right.first.IsNone() || !context.IsFeature(right.first)) return true;
+  const bool withoutFirstOption = second.isFeature;
+  const SoupSlotID leftOption = withoutFirstOption ? SoupSlotID() : second.slot;
+  const Token& rightKey = withoutFirstOption ? second : item[2];
+  const SoupSlotID rightOption = withoutFirstOption ? item[2].slot : item[3].slot;
+  if (rightKey.slot.IsNone() || !rightKey.isFeature) return true;
 
   PairId leftNamed = 0;
   PairId rightNamed = 0;
-  const std::span<const PairId> leftOptions = SideOptions(context, left, leftNamed);
-  const std::span<const PairId> rightOptions = SideOptions(context, right, rightNamed);
+  const std::span<const PairId> leftOptions = SideOptions(context, first, leftOption, leftNamed);
+  const std::span<const PairId> rightOptions =
+      SideOptions(context, rightKey, rightOption, rightNamed);
   if (leftOptions.empty() || rightOptions.empty()) return true;
   const size_t room = kMaxConstraintPairs - links.size();
   if (leftOptions.size() > room / rightOptions.size()) return false;

@@ -21,25 +21,10 @@ SoupSlotID OptionSlot(const COptData& option) {
 
 ConstraintContext::ConstraintContext(CBaseSoup& soup, const KVCache& cache,
                                      const KeyOptionForest& keys, InternForSectionFn intern)
-    : soup_(soup), intern_(intern) {
+    : soup_(soup), cache_(cache), intern_(intern) {
   const std::array<SoupSlotID, 3> neutralNames = {soup.GetPropertySlot(ZQ_PROP_FALSE, true),
                                                   soup.GetPropertySlot(ZQ_PROP_NONE, true),
                                                   soup.GetPropertySlot(ZQ_PROP_OFF, true)};
-  // The features, then the keys with options that are not features, merged into one
-  // ascending list: both the cache and the forest iterate in ascending key order.
-  for (const auto& [key, entry] : cache) {
-    if (entry.setting) facts_.push_back({.key = key, .isFeature = true});
-  }
-  const auto byKey = [](const KeyFacts& a, const KeyFacts& b) { return a.key < b.key; };
-  const auto features = static_cast<std::ptrdiff_t>(facts_.size());
-  for (const auto& [key, node] : keys) {
-    if (node.children && !std::binary_search(facts_.begin(), facts_.begin() + features,
-                                             KeyFacts{.key = key}, byKey)) {
-      facts_.push_back({.key = key});
-    }
-  }
-  std::inplace_merge(facts_.begin(), facts_.begin() + features, facts_.end(), byKey);
-
   std::vector<SoupSlotID> slots;
   std::vector<SoupSlotID> ascending;
   for (const auto& [key, node] : keys) {
@@ -50,8 +35,9 @@ ConstraintContext::ConstraintContext(CBaseSoup& soup, const KVCache& cache,
     std::sort(ascending.begin(), ascending.end());
     ascending.erase(std::unique(ascending.begin(), ascending.end()), ascending.end());
 
-    // Keys come in ascending order, so the pairs stay sorted.
-    const auto factsIndex = static_cast<size_t>(Facts(key) - facts_.data());
+    // Keys come in ascending order, so the facts and the pairs stay sorted.
+    const size_t factsIndex = facts_.size();
+    facts_.push_back({.key = key});
     const auto everyOption = static_cast<PairId>(pairs_.size());
     pairs_.push_back({key, SoupSlotID()});
     for (const SoupSlotID slot : ascending) {
@@ -81,7 +67,6 @@ ConstraintContext::ConstraintContext(CBaseSoup& soup, const KVCache& cache,
       if (slot < neutral || *slot != *neutral) optionIds_.push_back(idOf(*slot));
     }
     KeyFacts& facts = facts_[factsIndex];
-    facts.hasOptions = true;
     facts.everyOption = everyOption;
     facts.pairsEnd = pairsEnd;
     facts.options = options;
@@ -101,27 +86,30 @@ SoupSlotID ConstraintContext::InternToken(std::u16string_view token) const {
   return intern_ ? SoupSlotID(intern_(&soup_, token)) : SoupSlotID();
 }
 
-bool ConstraintContext::IsFeature(SoupSlotID key) const {
-  const KeyFacts* facts = Facts(key);
-  return facts && facts->isFeature;
-}
+bool ConstraintContext::IsFeature(SoupSlotID key) const { return cache_.Get(key) != nullptr; }
 
 std::optional<ConstraintContext::PairId> ConstraintContext::Find(const SoupSlotPair& pair) const {
   const KeyFacts* facts = Facts(pair.first);
-  if (!facts || !facts->hasOptions) return std::nullopt;
+  if (!facts) return std::nullopt;
   if (pair.second.IsNone()) return facts->everyOption;
-  const auto first = pairs_.begin() + facts->everyOption + 1;
-  const auto last = pairs_.begin() + facts->pairsEnd;
+  return FindOption(facts->everyOption, pair.second);
+}
+
+std::optional<ConstraintContext::PairId> ConstraintContext::FindOption(PairId id,
+                                                                       SoupSlotID option) const {
+  const KeyFacts& facts = facts_[factsOf_[id]];
+  const SoupSlotPair pair{facts.key, option};
+  const auto first = pairs_.begin() + facts.everyOption;
+  const auto last = pairs_.begin() + facts.pairsEnd;
   const auto at = std::lower_bound(first, last, pair);
   if (at == last || *at != pair) return std::nullopt;
   return static_cast<PairId>(at - pairs_.begin());
 }
 
-std::span<const ConstraintContext::PairId> ConstraintContext::Options(SoupSlotID key) const {
-  const KeyFacts* facts = Facts(key);
-  if (!facts || !facts->hasOptions) return {};
+std::span<const ConstraintContext::PairId> ConstraintContext::Options(PairId id) const {
+  const KeyFacts& facts = facts_[factsOf_[id]];
   return std::span<const PairId>(optionIds_)
-      .subspan(facts->options, facts->butNeutral - facts->options);
+      .subspan(facts.options, facts.butNeutral - facts.options);
 }
 
 size_t ConstraintContext::OptionCount(PairId id) const {

@@ -30,8 +30,9 @@ class ConstraintContext {
 
   // Resolves the slots of "False", "None" and "Off" in `soup`, interning them when absent.
   // Statement tokens are interned with `intern`, the interning of the sections. The
-  // features of `cache` and the options of `keys` are taken as they are now, so both are
-  // complete before the context is made; later changes to them are not seen.
+  // options of `keys` (and the defaults in `cache` that make an option neutral) are taken
+  // as they are now, so both are complete before the context is made; later changes to
+  // them are not seen.
   ConstraintContext(CBaseSoup& soup, const KVCache& cache, const KeyOptionForest& keys,
                     InternForSectionFn intern);
 
@@ -49,12 +50,15 @@ class ConstraintContext {
   const SoupSlotPair& Pair(PairId id) const { return pairs_[id]; }
   // The id of `pair`; none when its key has no option list or not this option.
   std::optional<PairId> Find(const SoupSlotPair& pair) const;
+  // The id of the pair of the key of `id` with `option`; none when the key has not this
+  // option.
+  std::optional<PairId> FindOption(PairId id, SoupSlotID option) const;
 
   // The id of (key, -1) of the key of `id`.
   PairId EveryOption(PairId id) const { return facts_[factsOf_[id]].everyOption; }
   bool IsEveryOption(PairId id) const { return EveryOption(id) == id; }
-  // The options of `key` in list order (repeats included); empty when it has none.
-  std::span<const PairId> Options(SoupSlotID key) const;
+  // The options of the key of `id` in list order (repeats included).
+  std::span<const PairId> Options(PairId id) const;
   // The number of options in the list of the key of `id`, repeats counted.
   size_t OptionCount(PairId id) const;
   // What a constraint on every option of the key of `id` stands for: its options in list
@@ -63,13 +67,11 @@ class ConstraintContext {
   std::span<const PairId> OptionsButNeutral(PairId id) const;
 
  private:
-  // What the context knows of one key. A key with an option list has the pairs
-  // [everyOption, pairsEnd), its options are optionIds_[options, butNeutral) and without
-  // the neutral one optionIds_[butNeutral, optionsEnd).
+  // A key with an option list: it has the pairs [everyOption, pairsEnd), its options are
+  // optionIds_[options, butNeutral) and without the neutral one
+  // optionIds_[butNeutral, optionsEnd).
   struct KeyFacts {
     SoupSlotID key;
-    bool isFeature = false;
-    bool hasOptions = false;
     PairId everyOption = 0;
     PairId pairsEnd = 0;
     size_t options = 0;
@@ -77,10 +79,11 @@ class ConstraintContext {
     size_t optionsEnd = 0;
   };
 
-  // The facts of `key`; null when it is neither a feature nor has options.
+  // The facts of `key`; null when it has no option list.
   const KeyFacts* Facts(SoupSlotID key) const;
 
   CBaseSoup& soup_;
+  const KVCache& cache_;
   InternForSectionFn intern_;
   std::vector<KeyFacts> facts_;      // ascending key
   std::vector<SoupSlotPair> pairs_;  // ascending: an id is an index

@@ -500,11 +500,14 @@ TEST(ConstraintContext, NumbersThePairsOfKeysWithOptions) {
     for (const ConstraintContext::PairId id : ids) options.push_back(f.TextOf(context, id).second);
     return options;
   };
-  EXPECT_EQ(texts(context.Options(f.S("*B"))), (std::vector<std::string>{"b2", "b1", "b2"}));
+  EXPECT_EQ(texts(context.Options(f.Id(context, {"*B", ""}))),
+            (std::vector<std::string>{"b2", "b1", "b2"}));
+  EXPECT_EQ(context.FindOption(f.Id(context, {"*B", "b2"}), f.S("b1")),
+            f.Id(context, {"*B", "b1"}));
+  EXPECT_FALSE(context.FindOption(f.Id(context, {"*B", ""}), f.S("a1")));
   EXPECT_EQ(context.OptionCount(f.Id(context, {"*B", "b1"})), 3u);
   EXPECT_EQ(texts(context.OptionsButNeutral(f.Id(context, {"*A", "a2"}))),
             (std::vector<std::string>{"a2"}));
-  EXPECT_TRUE(context.Options(f.S("*Plain")).empty());
 
   // What has no number.
   for (const Pair& pair : std::vector<Pair>{{"*A", "b1"}, {"*Plain", ""}, {"*Unknown", ""}}) {
@@ -529,11 +532,11 @@ TEST(ConstraintContext, AnOptionWithoutSettingIsTheEveryOptionPair) {
   keys.AddChildren(Slot(9), KeyOptionForest::ChildList{});  // a list without options
   const ConstraintContext context(soup, cache, keys, InternForSection);
   ASSERT_EQ(context.PairCount(), 3u);
-  const auto options = context.Options(Slot(7));
+  const auto options = context.Options(0);
   EXPECT_EQ(std::vector<ConstraintContext::PairId>(options.begin(), options.end()),
             (std::vector<ConstraintContext::PairId>{1, 0}));
   EXPECT_EQ(context.Find({Slot(9), SoupSlotID()}), 2u);
-  EXPECT_TRUE(context.Options(Slot(9)).empty());
+  EXPECT_TRUE(context.Options(2).empty());
   EXPECT_FALSE(context.IsFeature(Slot(7)));  // options, but no default setting
 }
 

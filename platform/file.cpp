@@ -68,6 +68,36 @@ std::string UniqueSuffix() {
   return text;
 }
 
+// Writes until all of `count` bytes went out; the bytes written, or -1 on failure.
+int64_t WriteAll(int fd, const void* buffer, size_t count) {
+  if (count > static_cast<size_t>(SSIZE_MAX)) count = SSIZE_MAX;
+  const auto* bytes = static_cast<const char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(fd, bytes + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+// A new, empty, uniquely named file beside `besidePath`, open for writing as `fd`.
+std::optional<std::string> CreateTempFile(const std::string& besidePath, int& fd) {
+  if (!IsUsablePath(besidePath)) return std::nullopt;
+  const std::string directory = DirectoryOf(besidePath);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = directory + "/.bidi-" + UniqueSuffix() + ".tmp";
+    if (!IsUsablePath(path)) return std::nullopt;
+    fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL);
+    if (fd >= 0) return path;
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 File::~File() { Close(); }
@@ -120,18 +150,7 @@ int64_t File::Read(void* buffer, size_t count) {
 
 int64_t File::Write(const void* buffer, size_t count) {
   if (fd_ < 0 || (buffer == nullptr && count > 0)) return -1;
-  if (count > static_cast<size_t>(SSIZE_MAX)) count = SSIZE_MAX;
-  const auto* bytes = static_cast<const char*>(buffer);
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::write(fd_, bytes + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<int64_t>(done);
+  return WriteAll(fd_, buffer, count);
 }
 
 bool File::Seek(uint64_t offset) {
@@ -181,32 +200,27 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return result;
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to) {
-  if (!IsUsablePath(from) || !IsUsablePath(to)) return false;
+std::optional<std::string> CreateTempFileBeside(const std::string& besidePath) {
+  int fd = -1;
+  std::optional<std::string> path = CreateTempFile(besidePath, fd);
+  if (path) ::close(fd);
+  return path;
+}
+
+bool ReplaceFileContent(const std::string& target, const void* content, size_t size) {
+  int fd = -1;
+  const std::optional<std::string> temporary = CreateTempFile(target, fd);
+  if (!temporary) return false;
   // The new content reaches the disk before the name points at it, so that after a crash
   // the name never leads to a torn file. Only the data and the size need to be there first;
   // the timestamps do not.
-  const int fd = OpenRetrying(from, O_RDONLY);
-  if (fd < 0) return false;
-  const bool synced = ::fdatasync(fd) == 0;
+  const bool written = (size == 0 || content) &&
+                       WriteAll(fd, content, size) == static_cast<int64_t>(size) &&
+                       ::fdatasync(fd) == 0;
   ::close(fd);
-  return synced && ::rename(from.c_str(), to.c_str()) == 0;
-}
-
-std::optional<std::string> CreateTempFileBeside(const std::string& besidePath) {
-  if (!IsUsablePath(besidePath)) return std::nullopt;
-  const std::string directory = DirectoryOf(besidePath);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string path = directory + "/.bidi-" + UniqueSuffix() + ".tmp";
-    if (!IsUsablePath(path)) return std::nullopt;
-    const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL);
-    if (fd >= 0) {
-      ::close(fd);
-      return path;
-    }
-    if (errno != EEXIST) return std::nullopt;
-  }
-  return std::nullopt;
+  if (written && ::rename(temporary->c_str(), target.c_str()) == 0) return true;
+  ::unlink(temporary->c_str());
+  return false;
 }
 
 bool RemoveFile(const std::string& path) {

@@ -45,8 +45,10 @@ std::optional<int64_t> FileModifiedTime(const std::string& path);
 bool FileExists(const std::string& path);
 // Reads a whole file; nullopt when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
-// Atomically replaces `to` with `from` (rename within one directory).
-bool ReplaceFile(const std::string& from, const std::string& to);
+// Atomically replaces the file `target` with one holding `size` bytes of `content`: they
+// are written to a new file beside it, which then takes its name. False, leaving `target`
+// as it was and no new file behind, when any step fails.
+bool ReplaceFileContent(const std::string& target, const void* content, size_t size);
 // A new, empty, uniquely named file in the directory of `besidePath`; its path, or nullopt.
 std::optional<std::string> CreateTempFileBeside(const std::string& besidePath);
 bool RemoveFile(const std::string& path);

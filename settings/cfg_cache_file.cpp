@@ -56,10 +56,6 @@ bool ReadFileStart(PPDParser::CBaseIOPlugIn& plugIn, std::vector<uint8_t>& data,
   return true;
 }
 
-bool WriteExactly(PPDParser::CBaseIOPlugIn& plugIn, const uint8_t* buffer, uint32_t count) {
-  return plugIn.Write(buffer, count) == count;
-}
-
 CacheDirectoryEntry DirectoryEntry(const CacheHeader& header, uint32_t index) {
   const uint8_t* at = header.data() + kCacheDirectoryOffset + kCacheDirectoryEntrySize * index;
   return {LoadLE32(at), LoadLE32(at + 4), LoadLE32(at + 8)};
@@ -97,25 +93,22 @@ bool CfgSettings::BuildHeader(int64_t ppdTime, CacheHeader& out) const {
   return true;
 }
 
-bool CfgSettings::WriteFileContent(PPDParser::CBaseFileIOPlugIn& plugIn,
-                                   const CacheHeader& out) const {
+bool CfgSettings::FileContent(const CacheHeader& out, std::vector<uint8_t>& content) const {
   // The header's total size covers the header and every present section (BuildHeader
-  // checked that it fits 32 bits): the file is assembled and written in one call.
+  // checked that it fits 32 bits).
   const uint32_t total = LoadLE32(out.data() + kCacheTotalSizeOffset);
-  std::vector<uint8_t> content;
   try {
     content.reserve(total);
+    content.insert(content.end(), out.begin(), out.end());
+    for (const CfgSection& section : sections) {
+      if (section.IsPresent()) {
+        content.insert(content.end(), section.block.get(), section.block.get() + section.size);
+      }
+    }
   } catch (const std::bad_alloc&) {
     return false;
   }
-  content.insert(content.end(), out.begin(), out.end());
-  for (const CfgSection& section : sections) {
-    if (section.IsPresent()) {
-      content.insert(content.end(), section.block.get(), section.block.get() + section.size);
-    }
-  }
-  return content.size() == total &&
-         WriteExactly(plugIn, content.data(), static_cast<uint32_t>(content.size()));
+  return content.size() == total;
 }
 
 int CfgSettings::WriteCache() {
@@ -124,22 +117,14 @@ int CfgSettings::WriteCache() {
   for (const CfgSection& section : sections) anyPresent = anyPresent || section.IsPresent();
   const std::optional<int64_t> ppdTime = PpdTime();
   CacheHeader out;
-  if (!anyPresent || !ppdTime || !BuildHeader(*ppdTime, out)) return 0;
-
+  std::vector<uint8_t> content;
+  if (!anyPresent || !ppdTime || !BuildHeader(*ppdTime, out) || !FileContent(out, content)) {
+    return 0;
+  }
   // Written whole beside the cache file, then renamed over it: a reader sees the old file
   // or the new one, never a part.
-  const std::string target = platform::WideToUtf8(cachePath);
-  const std::optional<std::string> temporary = platform::CreateTempFileBeside(target);
-  if (!temporary) return 0;
-  std::unique_ptr<PPDParser::CBaseFileIOPlugIn> plugIn =
-      cachePlugIn->CreateInstance(platform::Utf8ToWide(*temporary), 0);
-  bool written = false;
-  if (plugIn && plugIn->Open(PPDParser::kOpenWrite)) {
-    written = WriteFileContent(*plugIn, out);
-    plugIn->Close();
-  }
-  if (!written || !platform::ReplaceFile(*temporary, target)) {
-    platform::RemoveFile(*temporary);
+  if (!platform::ReplaceFileContent(platform::WideToUtf8(cachePath), content.data(),
+                                    content.size())) {
     return 0;
   }
   header = out;

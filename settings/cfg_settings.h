@@ -120,8 +120,9 @@ class CfgSettings {
   // The header of a cache file holding the present sections; false when they cannot fit
   // 32-bit sizes.
   bool BuildHeader(int64_t ppdTime, CacheHeader& out) const;
-  // Writes the header and the present sections through `plugIn`, opened for writing.
-  bool WriteFileContent(PPDParser::CBaseFileIOPlugIn& plugIn, const CacheHeader& out) const;
+  // Appends the file `out` heads, the header and the present sections, to `content`;
+  // false when memory runs out.
+  bool FileContent(const CacheHeader& out, std::vector<uint8_t>& content) const;
   // ReadSections that, when `keepWholeFile` and the read took the whole file, keeps the
   // file's bytes for the next ReadSections only. GetSoup keeps them, as GetCache usually
   // follows and then needs no read of its own.

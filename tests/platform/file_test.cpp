@@ -157,7 +157,7 @@ TEST_F(FileTest, ReadWholeFileTakesOnlyRegularFiles) {
   EXPECT_FALSE(ReadWholeFile("/dev/zero"));  // would never end
 }
 
-TEST_F(FileTest, TempFileBesideThenReplace) {
+TEST_F(FileTest, TempFileBeside) {
   Put("cache.PBJ", "old");
   const auto temp = CreateTempFileBeside(Path("cache.PBJ"));
   ASSERT_TRUE(temp);
@@ -166,18 +166,29 @@ TEST_F(FileTest, TempFileBesideThenReplace) {
   const auto other = CreateTempFileBeside(Path("cache.PBJ"));
   ASSERT_TRUE(other);
   EXPECT_NE(*temp, *other);
-
-  File file;
-  ASSERT_TRUE(file.Open(*temp, File::Mode::CreateTruncate));
-  EXPECT_EQ(file.Write("new", 3), 3);
-  file.Close();
-  EXPECT_TRUE(ReplaceFile(*temp, Path("cache.PBJ")));
-  EXPECT_EQ(ReadWholeFile(Path("cache.PBJ")), "new");
-  EXPECT_FALSE(FileExists(*temp));
-  EXPECT_FALSE(ReplaceFile(*temp, Path("cache.PBJ")));  // source gone
-  EXPECT_EQ(ReadWholeFile(Path("cache.PBJ")), "new");
-
+  EXPECT_EQ(ReadWholeFile(Path("cache.PBJ")), "old");
   EXPECT_FALSE(CreateTempFileBeside(Path("no-such-dir/file")));
+}
+
+TEST_F(FileTest, ReplaceFileContentSwapsInTheWholeFileAndLeavesNothingElse) {
+  const auto entries = [this] {
+    return std::distance(std::filesystem::directory_iterator(dir_),
+                         std::filesystem::directory_iterator());
+  };
+  EXPECT_TRUE(ReplaceFileContent(Path("cache.PBJ"), "first", 5));  // made when absent
+  EXPECT_TRUE(ReplaceFileContent(Path("cache.PBJ"), "second", 6));
+  EXPECT_EQ(ReadWholeFile(Path("cache.PBJ")), "second");
+  EXPECT_TRUE(ReplaceFileContent(Path("cache.PBJ"), nullptr, 0));
+  EXPECT_EQ(ReadWholeFile(Path("cache.PBJ")), "");
+  EXPECT_EQ(entries(), 1);
+
+  EXPECT_FALSE(ReplaceFileContent(Path("no-such-dir/file"), "x", 1));
+  // A directory in the way of the name: the rename fails and the new file is removed.
+  std::filesystem::create_directory(Path("taken"));
+  std::filesystem::create_directory(Path("taken/inside"));
+  EXPECT_FALSE(ReplaceFileContent(Path("taken"), "x", 1));
+  EXPECT_TRUE(std::filesystem::is_directory(Path("taken")));
+  EXPECT_EQ(entries(), 2);
 }
 
 TEST_F(FileTest, TempFileBesideARelativeNameLandsInTheWorkingDirectory) {

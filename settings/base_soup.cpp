@@ -69,34 +69,33 @@ SoupSlotID CBaseSoup::PropertySlotHeld(int32_t propertyId, bool addIfMissing) {
   return resolved;
 }
 
-uint32_t CBaseSoup::Save(uint8_t* buffer, uint32_t size) const {
+std::vector<uint8_t> CBaseSoup::SaveBlock() const {
   AutoLock hold(mutex_);
   const size_t count = strings_.size();
-  // Every string's UTF-8 with its NUL, end to end: the tail of the block.
-  std::string utf8;
-  std::string converted;
-  std::vector<uint32_t> offsets;
-  offsets.reserve(count);
   const uint64_t tableEnd = kHeaderSize + uint64_t{kEntrySize} * count;
-  for (const std::u16string_view text : strings_) {
-    offsets.push_back(static_cast<uint32_t>(tableEnd + utf8.size()));
-    platform::WideToMultiByte(platform::kCodePageUtf8, text, converted);
-    utf8.append(converted).push_back('\0');
+  if (tableEnd > std::numeric_limits<uint32_t>::max()) return {};
+  std::vector<uint8_t> block(tableEnd, 0);
+  std::string converted;
+  for (size_t i = 0; i < count; ++i) {
+    StoreLE32(block.data() + kHeaderSize + kEntrySize * i, static_cast<uint32_t>(block.size()));
+    platform::WideToMultiByte(platform::kCodePageUtf8, strings_[i], converted);
+    block.insert(block.end(), converted.begin(), converted.end());
+    block.push_back(0);
     // The block's size fields are 32-bit; a larger soup has no block.
-    if (tableEnd + utf8.size() > std::numeric_limits<uint32_t>::max()) return 0;
+    if (block.size() > std::numeric_limits<uint32_t>::max()) return {};
   }
-  const uint64_t total = tableEnd + utf8.size();
-  if (total > std::numeric_limits<uint32_t>::max()) return 0;
-  if (!buffer || size < total) return static_cast<uint32_t>(total);
+  StoreLE32(block.data() + kHeaderSizeAt, kHeaderSize);
+  StoreLE32(block.data() + kTableSizeAt, static_cast<uint32_t>(kEntrySize * count));
+  StoreLE32(block.data() + kTotalSizeAt, static_cast<uint32_t>(block.size()));
+  StoreLE32(block.data() + kCountAt, static_cast<uint32_t>(count));
+  return block;
+}
 
-  std::memset(buffer, 0, kHeaderSize);
-  for (size_t i = 0; i < count; ++i) StoreLE32(buffer + kHeaderSize + kEntrySize * i, offsets[i]);
-  std::memcpy(buffer + tableEnd, utf8.data(), utf8.size());
-  StoreLE32(buffer + kHeaderSizeAt, kHeaderSize);
-  StoreLE32(buffer + kTableSizeAt, static_cast<uint32_t>(kEntrySize * count));
-  StoreLE32(buffer + kTotalSizeAt, static_cast<uint32_t>(total));
-  StoreLE32(buffer + kCountAt, static_cast<uint32_t>(count));
-  return static_cast<uint32_t>(total);
+uint32_t CBaseSoup::Save(uint8_t* buffer, uint32_t size) const {
+  const std::vector<uint8_t> block = SaveBlock();
+  const auto total = static_cast<uint32_t>(block.size());
+  if (buffer && size >= total) std::memcpy(buffer, block.data(), total);
+  return total;
 }
 
 int CBaseSoup::Load(const uint8_t* block, uint32_t size) {

@@ -1,6 +1,7 @@
 #include "settings/cfg_settings.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -68,10 +69,11 @@ int CfgSettings::AllocSection(uint32_t index, uint32_t size) {
 
 int CfgSettings::SaveSoupSection() {
   if (!valid) return 0;
-  const uint32_t size = soup.Save(nullptr, 0);
+  // One conversion of the strings, rather than one to size the block and one to fill it.
+  const std::vector<uint8_t> block = soup.SaveBlock();
   FreeSection(kSoupSection);
-  if (!AllocSection(kSoupSection, size)) return 0;
-  sections[kSoupSection].size = soup.Save(sections[kSoupSection].block.get(), size);
+  if (block.empty() || !AllocSection(kSoupSection, static_cast<uint32_t>(block.size()))) return 0;
+  std::memcpy(sections[kSoupSection].block.get(), block.data(), block.size());
   return 1;
 }
 

@@ -39,19 +39,27 @@ class BucketIndex {
     return it == byName_[bucket].end() ? nullptr : it->second;
   }
 
-  // The entry's name is copied only when the entry is created.
+  // The entry's name is copied only when the entry is created. Runs of statements with the
+  // same keyword ("*UIConstraints", "*Font") are common, so the last entry is tried first.
   CPPDEntry* FindOrCreate(size_t bucket, std::u16string_view name, int kind) {
-    if (CPPDEntry* found = Find(bucket, name)) return found;
-    auto entry = std::make_unique<CPPDEntry>(kind, std::u16string(name));
-    CPPDEntry* created = entry.get();
-    buckets_[bucket].push_back(std::move(entry));
-    byName_[bucket].emplace(created->name, created);
-    return created;
+    if (last_ && lastBucket_ == bucket && last_->name == name) return last_;
+    CPPDEntry* entry = Find(bucket, name);
+    if (!entry) {
+      auto created = std::make_unique<CPPDEntry>(kind, std::u16string(name));
+      entry = created.get();
+      buckets_[bucket].push_back(std::move(created));
+      byName_[bucket].emplace(entry->name, entry);
+    }
+    last_ = entry;
+    lastBucket_ = bucket;
+    return entry;
   }
 
  private:
   std::array<Bucket, kBucketCount>& buckets_;
   std::array<std::unordered_map<std::u16string_view, CPPDEntry*>, kBucketCount> byName_;
+  CPPDEntry* last_ = nullptr;
+  size_t lastBucket_ = 0;
 };
 
 }  // namespace

@@ -33,7 +33,8 @@ void* StatementArena::do_allocate(size_t bytes, size_t alignment) {
     oversized_.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes));
     return oversized_.back().get();
   }
-  size_t padding = (alignment - reinterpret_cast<uintptr_t>(next_) % alignment) % alignment;
+  // Alignments are powers of two: the padding is a mask, not a division.
+  size_t padding = (0 - reinterpret_cast<uintptr_t>(next_)) & (alignment - 1);
   if (!next_ || padding + bytes > left_) {
     std::vector<Block>& spare = SpareBlocks();
     if (spare.empty()) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -16,6 +15,7 @@
 #include "ppd/ppd_settings.h"
 #include "ppd/record_numbers.h"
 #include "settings/forests.h"
+#include "settings/str_soup.h"
 
 namespace PPDParser {
 
@@ -61,15 +61,7 @@ class TokenInterner {
   }
 
  private:
-  // Tokens are short: a plain hash over their code units and a byte compare beat the
-  // general-purpose ones here.
-  struct Hash {
-    size_t operator()(std::u16string_view token) const {
-      uint64_t hash = 14695981039346656037u;  // FNV-1a
-      for (const char16_t unit : token) hash = (hash ^ unit) * 1099511628211u;
-      return static_cast<size_t>(hash);
-    }
-  };
+  // Equal texts are equal bytes: one compare of the bytes, not a loop over the units.
   struct Equal {
     bool operator()(std::u16string_view a, std::u16string_view b) const {
       return a.size() == b.size() &&
@@ -78,7 +70,8 @@ class TokenInterner {
   };
 
   const ConstraintContext& context_;
-  std::unordered_map<std::u16string_view, Token, Hash, Equal> tokens_;  // views into statements
+  std::unordered_map<std::u16string_view, Token, SoupTextHash, Equal>
+      tokens_;  // views into statements
 };
 
 // The item of a statement's value: false when it has fewer than two tokens or a token

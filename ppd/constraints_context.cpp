@@ -97,12 +97,13 @@ std::optional<ConstraintContext::PairId> ConstraintContext::Find(const SoupSlotP
 
 std::optional<ConstraintContext::PairId> ConstraintContext::FindOption(PairId id,
                                                                        SoupSlotID option) const {
+  // The key's pairs differ in their options only.
   const KeyFacts& facts = facts_[factsOf_[id]];
-  const SoupSlotPair pair{facts.key, option};
   const auto first = pairs_.begin() + facts.everyOption;
   const auto last = pairs_.begin() + facts.pairsEnd;
-  const auto at = std::lower_bound(first, last, pair);
-  if (at == last || *at != pair) return std::nullopt;
+  const auto at = std::lower_bound(
+      first, last, option, [](const SoupSlotPair& pair, SoupSlotID o) { return pair.second < o; });
+  if (at == last || at->second != option) return std::nullopt;
   return static_cast<PairId>(at - pairs_.begin());
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 #include <optional>
@@ -89,10 +90,22 @@ void Substitute(const KeyOptionForest& keys, const ConstraintForest& forest, Sou
     }
     renamed.push_back({{rename(node.first), node.second}, first, children.size()});
   }
-  // Renaming moves the nodes of `from` among the others; a node that both keys have gets
-  // the children of both in forest order, as adding them to one forest would give.
-  std::stable_sort(renamed.begin(), renamed.end(),
-                   [](const Renamed& a, const Renamed& b) { return a.node < b.node; });
+  const auto byNode = [](const Renamed& a, const Renamed& b) { return a.node < b.node; };
+  // Renaming mostly leaves the nodes in ascending order, each once: then the children are
+  // stored as collected.
+  if (std::adjacent_find(renamed.begin(), renamed.end(), std::not_fn(byNode)) == renamed.end()) {
+    stored.children = std::move(children);
+    const std::span<const SoupSlotPair> all(stored.children);
+    for (const Renamed& node : renamed) {
+      if (node.end > node.first) {
+        stored.lists.push_back({node.node, all.subspan(node.first, node.end - node.first)});
+      }
+    }
+    return;
+  }
+  // Otherwise the nodes of `from` move among the others, and a node that both keys have
+  // gets the children of both in forest order, as adding them to one forest would give.
+  std::stable_sort(renamed.begin(), renamed.end(), byNode);
   // Reserved in full, so that the lists' views stay valid while it fills.
   stored.children.reserve(children.size());
   for (auto group = renamed.begin(); group != renamed.end();) {

@@ -39,7 +39,7 @@ struct Token {
   std::optional<ConstraintContext::PairId> everyOption;
 };
 
-// The interned tokens of one statement, -1 where it had none.
+// The interned tokens of one statement; slot -1 where it had none.
 using ConstraintItem = std::array<Token, kMaxTokens>;
 
 // Interns the tokens of the statements. The statements of a PPD name a few hundred tokens
@@ -70,8 +70,8 @@ class TokenInterner {
   };
 
   const ConstraintContext& context_;
-  std::unordered_map<std::u16string_view, Token, SoupTextHash, Equal>
-      tokens_;  // views into statements
+  // Keyed by views into the statements, which outlive the interner.
+  std::unordered_map<std::u16string_view, Token, SoupTextHash, Equal> tokens_;
 };
 
 // The item of a statement's value: false when it has fewer than two tokens or a token
@@ -148,6 +148,7 @@ bool EnterItem(const ConstraintContext& context, const ConstraintItem& item,
 // Collapsing makes every-option constraints explicit and transposing makes each constraint
 // hold from both sides; expanding returns to real options.
 void Normalise(const ConstraintContext& context, ConstraintLinks& links) {
+  // Collapse orders each node's children itself: the entered links need only be grouped.
   GroupByNode(context, links);
   ConstraintLinks scratch;
   Collapse(context, links, scratch);

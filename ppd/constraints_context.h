@@ -4,7 +4,8 @@
 //
 // The (key, option) pairs that constraints can name are numbered once per compile, so that
 // normalising thousands of constraints works on small integers: sorting them is a counting
-// sort and asking about an option is an array read instead of a search of the key forest.
+// sort, and what a pair stands for is read from flat lists instead of the key forest's map
+// and option records.
 #pragma once
 
 #include <cstddef>

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "settings/soup_slot_id.h"
@@ -17,9 +18,11 @@ class KeyForest {
  public:
   using ChildList = std::vector<Child>;
 
+  // Record and list live in the node itself: a key costs one allocation for its node (and
+  // one for its children's storage), not three.
   struct Node {
-    std::unique_ptr<Data> data;           // none until SetData
-    std::unique_ptr<ChildList> children;  // none until the first child
+    std::optional<Data> data;           // none until SetData
+    std::optional<ChildList> children;  // none until the first child
   };
 
   KeyForest() = default;
@@ -30,7 +33,7 @@ class KeyForest {
   // Stores a copy of `data` as the key's record, creating the key when absent. The key's
   // children stay.
   void SetData(const Key& key, const Data& data) {
-    nodes_[key].data = std::make_unique<Data>(data);
+    nodes_[key].data.emplace(data);
   }
 
   // Appends a copy of `child` to the key's list, creating the key (without a record) and the
@@ -52,7 +55,7 @@ class KeyForest {
   void AddChildren(const Key& key, ChildList&& children) {
     auto& list = nodes_[key].children;
     if (!list) {
-      list = std::make_unique<ChildList>(std::move(children));
+      list.emplace(std::move(children));
     } else {
       list->insert(list->end(), std::make_move_iterator(children.begin()),
                    std::make_move_iterator(children.end()));
@@ -66,14 +69,16 @@ class KeyForest {
 
   Data* GetData(const Key& key) {
     const auto found = nodes_.find(key);
-    return found == nodes_.end() ? nullptr : found->second.data.get();
+    if (found == nodes_.end() || !found->second.data) return nullptr;
+    return &*found->second.data;
   }
   const Data* GetData(const Key& key) const { return const_cast<KeyForest*>(this)->GetData(key); }
 
   // The key's list, or null when the key is absent or has no list.
   ChildList* GetChildren(const Key& key) {
     const auto found = nodes_.find(key);
-    return found == nodes_.end() ? nullptr : found->second.children.get();
+    if (found == nodes_.end() || !found->second.children) return nullptr;
+    return &*found->second.children;
   }
   const ChildList* GetChildren(const Key& key) const {
     return const_cast<KeyForest*>(this)->GetChildren(key);
@@ -107,7 +112,7 @@ class KeyForest {
  private:
   ChildList& ListOf(const Key& key) {
     auto& children = nodes_[key].children;
-    if (!children) children = std::make_unique<ChildList>();
+    if (!children) children.emplace();
     return *children;
   }
 

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -24,9 +26,13 @@ class ScratchDir {
  public:
   ScratchDir() {
     static std::atomic<int> counter{0};
+    // Other test processes, of this build or another, use the same temporary directory.
+    static const std::string process = std::to_string(std::random_device()());
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? info->name() : "test";
+    std::replace(name.begin(), name.end(), '/', '_');  // parameterised tests
     path_ = std::filesystem::path(testing::TempDir()) /
-            ("ppd_" + std::string(info ? info->name() : "test") + "_" + std::to_string(counter++));
+            ("ppd_" + name + "_" + process + "_" + std::to_string(counter++));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }

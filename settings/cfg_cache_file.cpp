@@ -1,4 +1,4 @@
-// The settings cache file: reading one section back and writing all of them.
+// The settings cache file: reading sections back and writing all of them.
 #include <algorithm>
 #include <cstring>
 #include <limits>

@@ -93,15 +93,6 @@ bool MakeItem(TokenInterner& interner, std::u16string_view value, ConstraintItem
   return count >= 2;
 }
 
-void CollectItems(TokenInterner& interner, const CPPDEntry* entry,
-                  std::vector<ConstraintItem>& items) {
-  if (!entry) return;
-  for (const CPPDStmt* statement : entry->valued) {
-    ConstraintItem item;
-    if (MakeItem(interner, statement->value, item)) items.push_back(item);
-  }
-}
-
 using PairId = ConstraintContext::PairId;
 
 // The options a side of a constraint stands for: just `option` when the key has it
@@ -145,6 +136,21 @@ bool EnterItem(const ConstraintContext& context, const ConstraintItem& item,
   return true;
 }
 
+// Makes the item of each statement of `entry` and enters it; false when the links would
+// pass the limit. Entering interns nothing, so entering each item as soon as it is made
+// gives what making them all first would, without a buffer of thousands of items.
+bool EnterStatements(const ConstraintContext& context, TokenInterner& interner,
+                     const CPPDEntry* entry, ConstraintLinks& links) {
+  if (!entry) return true;
+  for (const CPPDStmt* statement : entry->valued) {
+    ConstraintItem item;
+    if (MakeItem(interner, statement->value, item) && !EnterItem(context, item, links)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Collapsing makes every-option constraints explicit and transposing makes each constraint
 // hold from both sides; expanding returns to real options.
 void Normalise(const ConstraintContext& context, ConstraintLinks& links) {
@@ -182,13 +188,11 @@ int CompileConstraints(const ConstraintContext& context, const CPPDSettings& par
                        ConstraintForest& forest) {
   forest.Clear();
   try {
-    std::vector<ConstraintItem> items;
     TokenInterner interner(context);
-    CollectItems(interner, parser.uiConstraints, items);
-    CollectItems(interner, parser.nonUIConstraints, items);
     ConstraintLinks links;
-    for (const ConstraintItem& item : items) {
-      if (!EnterItem(context, item, links)) return 0;
+    if (!EnterStatements(context, interner, parser.uiConstraints, links) ||
+        !EnterStatements(context, interner, parser.nonUIConstraints, links)) {
+      return 0;
     }
     Normalise(context, links);
     FillForest(context, links, forest);

@@ -10,25 +10,37 @@
 #include "settings/base_soup.h"
 #include "settings/soup_index.h"
 
-// Hashes a text eight bytes at a time. Soup strings are short, so a multiply-and-fold
-// per word with one final mix is cheaper than a general byte hash with its call and tail.
+// Hashes a text sixteen bytes at a time in two independent lanes, so that the multiplies
+// of one overlap those of the other. Soup strings are mostly short or PostScript snippets;
+// a multiply-and-fold per word with one final mix beats a general byte hash on both.
 struct SoupTextHash {
   size_t operator()(std::u16string_view text) const noexcept {
     constexpr uint64_t kMultiplier = 0xbf58476d1ce4e5b9;
-    uint64_t hash = 0x9e3779b97f4a7c15 ^ text.size();
+    const auto mix = [](uint64_t lane, uint64_t word) {
+      lane = (lane ^ word) * kMultiplier;
+      return lane ^ (lane >> 31);
+    };
+    const auto word = [&text](size_t at) {
+      uint64_t value;
+      std::memcpy(&value, text.data() + at, sizeof value);
+      return value;
+    };
+    uint64_t first = 0x9e3779b97f4a7c15 ^ text.size();
+    uint64_t second = 0x632be59bd9b4e019;
     size_t at = 0;
-    for (; at + 4 <= text.size(); at += 4) {
-      uint64_t word;
-      std::memcpy(&word, text.data() + at, sizeof word);
-      hash = (hash ^ word) * kMultiplier;
-      hash ^= hash >> 31;
+    for (; at + 8 <= text.size(); at += 8) {
+      first = mix(first, word(at));
+      second = mix(second, word(at + 4));
+    }
+    if (at + 4 <= text.size()) {
+      first = mix(first, word(at));
+      at += 4;
     }
     uint64_t tail = 0;
     for (size_t shift = 0; at < text.size(); ++at, shift += 16) {
       tail |= uint64_t{text[at]} << shift;
     }
-    hash = (hash ^ tail) * kMultiplier;
-    hash ^= hash >> 29;
+    uint64_t hash = mix(first ^ (second * 0x94d049bb133111eb), tail);
     hash *= 0x94d049bb133111eb;
     return static_cast<size_t>(hash ^ (hash >> 32));
   }

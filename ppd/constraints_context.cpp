@@ -45,9 +45,11 @@ ConstraintContext::ConstraintContext(CBaseSoup& soup, const KVCache& cache,
     }
     const auto pairsEnd = static_cast<PairId>(pairs_.size());
     factsOf_.resize(pairs_.size(), static_cast<uint32_t>(factsIndex));
+    // The key's pairs differ in their options only.
     const auto idOf = [&](SoupSlotID slot) {
-      const auto at =
-          std::lower_bound(pairs_.begin() + everyOption, pairs_.end(), SoupSlotPair{key, slot});
+      const auto at = std::lower_bound(
+          pairs_.begin() + everyOption, pairs_.end(), slot,
+          [](const SoupSlotPair& pair, SoupSlotID option) { return pair.second < option; });
       return static_cast<PairId>(at - pairs_.begin());
     };
 

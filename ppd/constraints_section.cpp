@@ -134,9 +134,9 @@ void WriteHeader(uint8_t* buffer, uint32_t total) {
 
 }  // namespace
 
-uint32_t BuildConstraintSection(CBaseSoup& soup, const KeyOptionForest& keys,
-                                const ConstraintForest& forest, int32_t fromProperty,
-                                int32_t toProperty, uint8_t* buffer, uint32_t size) {
+std::vector<uint8_t> ConstraintSectionBytes(CBaseSoup& soup, const KeyOptionForest& keys,
+                                            const ConstraintForest& forest, int32_t fromProperty,
+                                            int32_t toProperty) {
   const SoupSlotID from = soup.GetPropertySlot(fromProperty, true);
   const SoupSlotID to = soup.GetPropertySlot(toProperty, true);
   try {
@@ -145,17 +145,25 @@ uint32_t BuildConstraintSection(CBaseSoup& soup, const KeyOptionForest& keys,
     const uint32_t records = SaveConstraintLists(stored.lists, nullptr, 0);
     if (records == 0 ||
         records > std::numeric_limits<uint32_t>::max() - kConstraintSectionHeaderSize) {
-      return 0;
+      return {};
     }
-    const uint32_t total = kConstraintSectionHeaderSize + records;
-    if (buffer && size >= total) {
-      WriteHeader(buffer, total);
-      SaveConstraintLists(stored.lists, buffer + kConstraintSectionHeaderSize, records);
-    }
-    return total;
+    std::vector<uint8_t> section(kConstraintSectionHeaderSize + records);
+    WriteHeader(section.data(), static_cast<uint32_t>(section.size()));
+    SaveConstraintLists(stored.lists, section.data() + kConstraintSectionHeaderSize, records);
+    return section;
   } catch (const std::bad_alloc&) {
-    return 0;
+    return {};
   }
+}
+
+uint32_t BuildConstraintSection(CBaseSoup& soup, const KeyOptionForest& keys,
+                                const ConstraintForest& forest, int32_t fromProperty,
+                                int32_t toProperty, uint8_t* buffer, uint32_t size) {
+  const std::vector<uint8_t> section =
+      ConstraintSectionBytes(soup, keys, forest, fromProperty, toProperty);
+  const auto total = static_cast<uint32_t>(section.size());
+  if (buffer && size >= total) std::copy(section.begin(), section.end(), buffer);
+  return total;
 }
 
 }  // namespace PPDParser

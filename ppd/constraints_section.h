@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "settings/forests_fwd.h"
 
@@ -24,5 +25,9 @@ inline constexpr uint32_t kConstraintSectionHeaderSize = 46;
 uint32_t BuildConstraintSection(CBaseSoup& soup, const KeyOptionForest& keys,
                                 const ConstraintForest& forest, int32_t fromProperty,
                                 int32_t toProperty, uint8_t* buffer, uint32_t size);
+// The same section built once, as bytes; empty when memory runs out.
+std::vector<uint8_t> ConstraintSectionBytes(CBaseSoup& soup, const KeyOptionForest& keys,
+                                            const ConstraintForest& forest, int32_t fromProperty,
+                                            int32_t toProperty);
 
 }  // namespace PPDParser

@@ -1,8 +1,10 @@
 // Turning a PPD into its compiled settings, rebuilding the live objects from feature
 // sections, and the lazy accessors that load a driver's settings from its cache file or,
 // when that fails, by compiling.
+#include <algorithm>
 #include <array>
 #include <exception>
+#include <vector>
 
 #include "features/key_base_setting.h"
 #include "features/key_setting_factory.h"
@@ -75,11 +77,11 @@ int CompileSteps(CfgSettings& s) {
   ConstraintForest constraints;
   if (!PPDParser::CompileConstraints(context, parser, constraints)) return 0;
   for (const auto& [section, from, to] : kConstraintSections) {
-    const uint32_t size =
-        PPDParser::BuildConstraintSection(s.soup, s.keys, constraints, from, to, nullptr, 0);
-    if (size == 0 || !s.AllocSection(section, size)) return 0;
-    s.sections[section].size = PPDParser::BuildConstraintSection(
-        s.soup, s.keys, constraints, from, to, s.sections[section].block.get(), size);
+    // Built once into bytes, rather than once to size the block and again to fill it.
+    const std::vector<uint8_t> bytes =
+        PPDParser::ConstraintSectionBytes(s.soup, s.keys, constraints, from, to);
+    if (bytes.empty() || !s.AllocSection(section, static_cast<uint32_t>(bytes.size()))) return 0;
+    std::copy(bytes.begin(), bytes.end(), s.sections[section].block.get());
   }
 
   // The soup is saved last, so that it holds every text the sections above refer to.

@@ -22,7 +22,12 @@ StatementArena::~StatementArena() {
   std::vector<Block>& spare = SpareBlocks();
   for (Block& block : blocks_) {
     if (spare.size() >= kSpareBlocks) break;
-    spare.push_back(std::move(block));
+    // A destructor must not throw: when the list cannot grow, the rest are freed.
+    try {
+      spare.push_back(std::move(block));
+    } catch (const std::bad_alloc&) {
+      break;
+    }
   }
 }
 

@@ -74,15 +74,20 @@ std::vector<uint8_t> CBaseSoup::SaveBlock() const {
   const size_t count = strings_.size();
   const uint64_t tableEnd = kHeaderSize + uint64_t{kEntrySize} * count;
   if (tableEnd > std::numeric_limits<uint32_t>::max()) return {};
-  std::vector<uint8_t> block(tableEnd, 0);
-  std::string converted;
-  for (size_t i = 0; i < count; ++i) {
-    StoreLE32(block.data() + kHeaderSize + kEntrySize * i, static_cast<uint32_t>(block.size()));
-    platform::WideToMultiByte(platform::kCodePageUtf8, strings_[i], converted);
-    block.insert(block.end(), converted.begin(), converted.end());
-    block.push_back(0);
-    // The block's size fields are 32-bit; a larger soup has no block.
-    if (block.size() > std::numeric_limits<uint32_t>::max()) return {};
+  std::vector<uint8_t> block;
+  try {
+    block.resize(tableEnd);
+    std::string converted;
+    for (size_t i = 0; i < count; ++i) {
+      StoreLE32(block.data() + kHeaderSize + kEntrySize * i, static_cast<uint32_t>(block.size()));
+      platform::WideToMultiByte(platform::kCodePageUtf8, strings_[i], converted);
+      block.insert(block.end(), converted.begin(), converted.end());
+      block.push_back(0);
+      // The block's size fields are 32-bit; a larger soup has no block.
+      if (block.size() > std::numeric_limits<uint32_t>::max()) return {};
+    }
+  } catch (const std::bad_alloc&) {
+    return {};
   }
   StoreLE32(block.data() + kHeaderSizeAt, kHeaderSize);
   StoreLE32(block.data() + kTableSizeAt, static_cast<uint32_t>(kEntrySize * count));

@@ -48,7 +48,8 @@ class CBaseSoup {
   // Writes the soup block into `buffer` and returns its size. Without a buffer, or with a
   // buffer smaller than the block, writes nothing and returns the size needed.
   virtual uint32_t Save(uint8_t* buffer, uint32_t size) const;
-  // The soup block itself; empty when the soup does not fit a block's 32-bit sizes.
+  // The soup block itself; empty when the soup does not fit a block's 32-bit sizes or
+  // memory runs out.
   std::vector<uint8_t> SaveBlock() const;
   // Replaces the content with the strings of a soup block: 1 on success, 0 (soup unchanged)
   // for a block that is absent, shorter than its header, or whose header or offset table

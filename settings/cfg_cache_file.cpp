@@ -56,8 +56,9 @@ bool ReadFileStart(PPDParser::CBaseIOPlugIn& plugIn, std::vector<uint8_t>& data,
   return true;
 }
 
-CacheDirectoryEntry DirectoryEntry(const CacheHeader& header, uint32_t index) {
-  const uint8_t* at = header.data() + kCacheDirectoryOffset + kCacheDirectoryEntrySize * index;
+// Entry `index` of the directory in the cache-file header at `header`.
+CacheDirectoryEntry DirectoryEntry(const uint8_t* header, uint32_t index) {
+  const uint8_t* at = header + kCacheDirectoryOffset + kCacheDirectoryEntrySize * index;
   return {LoadLE32(at), LoadLE32(at + 4), LoadLE32(at + 8)};
 }
 
@@ -161,11 +162,9 @@ uint32_t CfgSettings::ReadSectionsKeeping(const uint32_t* list, uint32_t count,
   };
   // The furthest end of a listed section, by the directory of the header in `data`.
   const auto furthestEnd = [list, count](const std::vector<uint8_t>& data) {
-    CacheHeader read;
-    std::copy_n(data.begin(), kCacheHeaderSize, read.begin());
     uint64_t end = 0;
     for (uint32_t i = 0; i < count; ++i) {
-      const CacheDirectoryEntry entry = DirectoryEntry(read, list[i]);
+      const CacheDirectoryEntry entry = DirectoryEntry(data.data(), list[i]);
       if (entry.size > 0) end = std::max(end, uint64_t{entry.offset} + entry.size);
     }
     return end;
@@ -196,7 +195,7 @@ uint32_t CfgSettings::ReadSectionsKeeping(const uint32_t* list, uint32_t count,
   const uint64_t end = furthestEnd(image);
   uint32_t readCount = 0;
   for (uint32_t i = 0; end > 0 && end <= image.size() && i < count; ++i) {
-    const CacheDirectoryEntry entry = DirectoryEntry(read, list[i]);
+    const CacheDirectoryEntry entry = DirectoryEntry(image.data(), list[i]);
     if (entry.size > 0 && CopySection(list[i], image.data() + entry.offset, entry.size)) {
       ++readCount;
     }

@@ -2,20 +2,18 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <span>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "ppd/constraints_context.h"
 #include "ppd/constraints_normalise.h"
+#include "ppd/constraints_tokens.h"
 #include "ppd/ppd_settings.h"
 #include "ppd/record_numbers.h"
 #include "settings/forests.h"
-#include "settings/str_soup.h"
 
 namespace PPDParser {
 
@@ -31,53 +29,13 @@ constexpr size_t kMaxTokenLength = 254;
 // of memory does.
 constexpr size_t kMaxConstraintPairs = size_t{1} << 20;
 
-// An interned token, whether it names a feature, and the id of (token, -1) when it names a
-// key with options.
-struct Token {
-  SoupSlotID slot;
-  bool isFeature = false;
-  std::optional<ConstraintContext::PairId> everyOption;
-};
-
 // The interned tokens of one statement; slot -1 where it had none.
-using ConstraintItem = std::array<Token, kMaxTokens>;
-
-// Interns the tokens of the statements. The statements of a PPD name a few hundred tokens
-// thousands of times, so what each token is gets worked out once, rather than asking the
-// soup (which takes its lock) and the default settings each time.
-class TokenInterner {
- public:
-  explicit TokenInterner(const ConstraintContext& context) : context_(context) {}
-
-  Token Intern(std::u16string_view token) {
-    const auto [at, added] = tokens_.try_emplace(token);
-    if (added) {
-      const SoupSlotID slot = context_.InternToken(token);
-      if (!slot.IsNone()) {
-        at->second = {slot, context_.IsFeature(slot), context_.Find({slot, SoupSlotID()})};
-      }
-    }
-    return at->second;
-  }
-
- private:
-  // Equal texts are equal bytes: one compare of the bytes, not a loop over the units.
-  struct Equal {
-    bool operator()(std::u16string_view a, std::u16string_view b) const {
-      return a.size() == b.size() &&
-             std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
-    }
-  };
-
-  const ConstraintContext& context_;
-  // Keyed by views into the statements, which outlive the interner.
-  std::unordered_map<std::u16string_view, Token, SoupTextHash, Equal> tokens_;
-};
+using ConstraintItem = std::array<ConstraintToken, kMaxTokens>;
 
 // The item of a statement's value: false when it has fewer than two tokens or a token
 // cannot be interned for a section.
-bool MakeItem(TokenInterner& interner, std::u16string_view value, ConstraintItem& item) {
-  item.fill(Token());
+bool MakeItem(ConstraintTokens& tokens, std::u16string_view value, ConstraintItem& item) {
+  item.fill(ConstraintToken());
   size_t count = 0;
   size_t at = 0;
   while (count < kMaxTokens) {
@@ -86,7 +44,7 @@ bool MakeItem(TokenInterner& interner, std::u16string_view value, ConstraintItem
     const size_t start = at;
     while (at < value.size() && !IsBlank(value[at])) ++at;
     const std::u16string_view token = value.substr(start, std::min(at - start, kMaxTokenLength));
-    const Token interned = interner.Intern(token);
+    const ConstraintToken interned = tokens.Intern(token);
     if (interned.slot.IsNone()) return false;
     item[count++] = interned;
   }
@@ -97,7 +55,7 @@ using PairId = ConstraintContext::PairId;
 
 // The options a side of a constraint stands for: just `option` when the key has it
 // (numbered into `named`), otherwise every option of the key.
-std::span<const PairId> SideOptions(const ConstraintContext& context, const Token& key,
+std::span<const PairId> SideOptions(const ConstraintContext& context, const ConstraintToken& key,
                                     SoupSlotID option, PairId& named) {
   if (!key.everyOption) return {};
   if (!option.IsNone()) {
@@ -112,13 +70,13 @@ std::span<const PairId> SideOptions(const ConstraintContext& context, const Toke
 // Adds the links of one item; false when they would pass the limit of option pairs.
 bool EnterItem(const ConstraintContext& context, const ConstraintItem& item,
                ConstraintLinks& links) {
-  const Token& first = item[0];
-  const Token& second = item[1];
+  const ConstraintToken& first = item[0];
+  const ConstraintToken& second = item[1];
   if (first.slot.IsNone() || second.slot.IsNone() || !first.isFeature) return true;
   // A second token that is itself a feature means the first key was written without option.
   const bool withoutFirstOption = second.isFeature;
   const SoupSlotID leftOption = withoutFirstOption ? SoupSlotID() : second.slot;
-  const Token& rightKey = withoutFirstOption ? second : item[2];
+  const ConstraintToken& rightKey = withoutFirstOption ? second : item[2];
   const SoupSlotID rightOption = withoutFirstOption ? item[2].slot : item[3].slot;
   if (rightKey.slot.IsNone() || !rightKey.isFeature) return true;
 
@@ -139,12 +97,12 @@ bool EnterItem(const ConstraintContext& context, const ConstraintItem& item,
 // Makes the item of each statement of `entry` and enters it; false when the links would
 // pass the limit. Entering interns nothing, so entering each item as soon as it is made
 // gives what making them all first would, without a buffer of thousands of items.
-bool EnterStatements(const ConstraintContext& context, TokenInterner& interner,
+bool EnterStatements(const ConstraintContext& context, ConstraintTokens& tokens,
                      const CPPDEntry* entry, ConstraintLinks& links) {
   if (!entry) return true;
   for (const CPPDStmt* statement : entry->valued) {
     ConstraintItem item;
-    if (MakeItem(interner, statement->value, item) && !EnterItem(context, item, links)) {
+    if (MakeItem(tokens, statement->value, item) && !EnterItem(context, item, links)) {
       return false;
     }
   }
@@ -188,10 +146,10 @@ int CompileConstraints(const ConstraintContext& context, const CPPDSettings& par
                        ConstraintForest& forest) {
   forest.Clear();
   try {
-    TokenInterner interner(context);
+    ConstraintTokens tokens(context);
     ConstraintLinks links;
-    if (!EnterStatements(context, interner, parser.uiConstraints, links) ||
-        !EnterStatements(context, interner, parser.nonUIConstraints, links)) {
+    if (!EnterStatements(context, tokens, parser.uiConstraints, links) ||
+        !EnterStatements(context, tokens, parser.nonUIConstraints, links)) {
       return 0;
     }
     Normalise(context, links);

@@ -37,20 +37,20 @@ ConstraintContext::ConstraintContext(CBaseSoup& soup, const KVCache& cache,
 
     // Keys come in ascending order, so the facts and the pairs stay sorted.
     const size_t factsIndex = facts_.size();
-    facts_.push_back({.key = key});
+    facts_.emplace_back();
     const auto everyOption = static_cast<PairId>(pairs_.size());
-    pairs_.push_back({key, SoupSlotID()});
+    const auto addPair = [&](SoupSlotID option) {
+      ids_.Insert({key, option}, static_cast<PairId>(pairs_.size()));
+      pairs_.push_back({key, option});
+    };
+    addPair(SoupSlotID());
     for (const SoupSlotID slot : ascending) {
-      if (!slot.IsNone()) pairs_.push_back({key, slot});
+      if (!slot.IsNone()) addPair(slot);
     }
-    const auto pairsEnd = static_cast<PairId>(pairs_.size());
     factsOf_.resize(pairs_.size(), static_cast<uint32_t>(factsIndex));
-    // The key's pairs differ in their options only.
+    // Every option of the key has its pair now; one without a slot is (key, -1).
     const auto idOf = [&](SoupSlotID slot) {
-      const auto at = std::lower_bound(
-          pairs_.begin() + everyOption, pairs_.end(), slot,
-          [](const SoupSlotPair& pair, SoupSlotID option) { return pair.second < option; });
-      return static_cast<PairId>(at - pairs_.begin());
+      return slot.IsNone() ? everyOption : *ids_.Find({key, slot});
     };
 
     const CKeySetting* defaultSetting = cache.Get(key);
@@ -70,18 +70,10 @@ ConstraintContext::ConstraintContext(CBaseSoup& soup, const KVCache& cache,
     }
     KeyFacts& facts = facts_[factsIndex];
     facts.everyOption = everyOption;
-    facts.pairsEnd = pairsEnd;
     facts.options = options;
     facts.butNeutral = butNeutral;
     facts.optionsEnd = optionIds_.size();
   }
-}
-
-const ConstraintContext::KeyFacts* ConstraintContext::Facts(SoupSlotID key) const {
-  const auto at =
-      std::lower_bound(facts_.begin(), facts_.end(), key,
-                       [](const KeyFacts& facts, SoupSlotID k) { return facts.key < k; });
-  return at != facts_.end() && at->key == key ? &*at : nullptr;
 }
 
 SoupSlotID ConstraintContext::InternToken(std::u16string_view token) const {
@@ -91,22 +83,12 @@ SoupSlotID ConstraintContext::InternToken(std::u16string_view token) const {
 bool ConstraintContext::IsFeature(SoupSlotID key) const { return cache_.Get(key) != nullptr; }
 
 std::optional<ConstraintContext::PairId> ConstraintContext::Find(const SoupSlotPair& pair) const {
-  const KeyFacts* facts = Facts(pair.first);
-  if (!facts) return std::nullopt;
-  if (pair.second.IsNone()) return facts->everyOption;
-  return FindOption(facts->everyOption, pair.second);
+  return ids_.Find(pair);
 }
 
 std::optional<ConstraintContext::PairId> ConstraintContext::FindOption(PairId id,
                                                                        SoupSlotID option) const {
-  // The key's pairs differ in their options only.
-  const KeyFacts& facts = facts_[factsOf_[id]];
-  const auto first = pairs_.begin() + facts.everyOption;
-  const auto last = pairs_.begin() + facts.pairsEnd;
-  const auto at = std::lower_bound(
-      first, last, option, [](const SoupSlotPair& pair, SoupSlotID o) { return pair.second < o; });
-  if (at == last || at->second != option) return std::nullopt;
-  return static_cast<PairId>(at - pairs_.begin());
+  return ids_.Find({pairs_[id].first, option});
 }
 
 std::span<const ConstraintContext::PairId> ConstraintContext::Options(PairId id) const {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ppd/constraints_pair_index.h"
 #include "ppd/record_writer.h"
 #include "settings/forests_fwd.h"
 #include "settings/soup_slot_id.h"
@@ -68,20 +69,15 @@ class ConstraintContext {
   std::span<const PairId> OptionsButNeutral(PairId id) const;
 
  private:
-  // A key with an option list: it has the pairs [everyOption, pairsEnd), its options are
+  // A key with an option list: its first pair is everyOption, its options are
   // optionIds_[options, butNeutral) and without the neutral one
   // optionIds_[butNeutral, optionsEnd).
   struct KeyFacts {
-    SoupSlotID key;
     PairId everyOption = 0;
-    PairId pairsEnd = 0;
     size_t options = 0;
     size_t butNeutral = 0;
     size_t optionsEnd = 0;
   };
-
-  // The facts of `key`; null when it has no option list.
-  const KeyFacts* Facts(SoupSlotID key) const;
 
   CBaseSoup& soup_;
   const KVCache& cache_;
@@ -90,6 +86,7 @@ class ConstraintContext {
   std::vector<SoupSlotPair> pairs_;  // ascending: an id is an index
   std::vector<uint32_t> factsOf_;    // per id, the facts of its key
   std::vector<PairId> optionIds_;
+  SlotPairIndex ids_;  // the id of each pair
 };
 
 }  // namespace PPDParser

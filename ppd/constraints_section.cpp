@@ -5,11 +5,10 @@
 #include <functional>
 #include <limits>
 #include <new>
-#include <optional>
-#include <tuple>
 #include <vector>
 
 #include "features/key_setting.h"
+#include "ppd/constraints_pair_index.h"
 #include "ppd/record_layout.h"
 #include "settings/base_soup.h"
 #include "settings/forests.h"
@@ -31,45 +30,23 @@ struct StoredConstraints {
   std::vector<ConstraintList> lists;  // views into `children`
 };
 
-// Whether `keys` defines a (key, option) pair, as FindChild finds it: an option's slot is
-// the value of its setting, -1 without one. The pairs are held sorted, and the range of the
-// key asked last is kept, as the nodes and children of a forest come in runs of one key.
-class DefinedPairs {
- public:
-  explicit DefinedPairs(const KeyOptionForest& keys) {
-    for (const auto& [key, node] : keys) {
-      if (!node.children) continue;
-      const size_t first = pairs_.size();
-      for (const COptData& option : *node.children) {
-        pairs_.push_back({key, option.setting ? option.setting->ValueId() : SoupSlotID()});
-      }
-      std::sort(pairs_.begin() + static_cast<std::ptrdiff_t>(first), pairs_.end());
+// The (key, option) pairs `keys` defines, as FindChild finds them: an option's slot is the
+// value of its setting, -1 without one.
+SlotPairIndex DefinedPairs(const KeyOptionForest& keys) {
+  SlotPairIndex defined;
+  for (const auto& [key, node] : keys) {
+    if (!node.children) continue;
+    for (const COptData& option : *node.children) {
+      defined.Insert({key, option.setting ? option.setting->ValueId() : SoupSlotID()}, 0);
     }
   }
-
-  bool Contains(const SoupSlotPair& pair) {
-    if (!key_ || *key_ != pair.first) {
-      key_ = pair.first;
-      std::tie(first_, last_) = std::equal_range(
-          pairs_.begin(), pairs_.end(), pair,
-          [](const SoupSlotPair& a, const SoupSlotPair& b) { return a.first < b.first; });
-    }
-    return std::binary_search(first_, last_, pair);
-  }
-
- private:
-  using Iterator = std::vector<SoupSlotPair>::const_iterator;
-
-  std::vector<SoupSlotPair> pairs_;  // ascending
-  std::optional<SoupSlotID> key_;    // the key of [first_, last_)
-  Iterator first_;
-  Iterator last_;
-};
+  return defined;
+}
 
 // The lists of `forest` to store: options that `keys` defines only, `from` renamed `to`.
 void Substitute(const KeyOptionForest& keys, const ConstraintForest& forest, SoupSlotID from,
                 SoupSlotID to, StoredConstraints& stored) {
-  DefinedPairs defined(keys);
+  const SlotPairIndex defined = DefinedPairs(keys);
   const auto rename = [&](SoupSlotID key) { return key == from ? to : key; };
   struct Renamed {
     SoupSlotPair node;

@@ -17,7 +17,9 @@
 #include "ppd/constraints_compile.h"
 #include "ppd/constraints_context.h"
 #include "ppd/constraints_normalise.h"
+#include "ppd/constraints_pair_index.h"
 #include "ppd/constraints_section.h"
+#include "ppd/constraints_tokens.h"
 #include "ppd/file_io_plugin.h"
 #include "ppd/ppd_settings.h"
 #include "settings/cfg_settings.h"
@@ -538,6 +540,99 @@ TEST(ConstraintContext, AnOptionWithoutSettingIsTheEveryOptionPair) {
   EXPECT_EQ(context.Find({Slot(9), SoupSlotID()}), 2u);
   EXPECT_TRUE(context.Options(2).empty());
   EXPECT_FALSE(context.IsFeature(Slot(7)));  // options, but no default setting
+}
+
+// Enough pairs to grow the table several times; pairs that differ in one half or that
+// swap their halves are told apart.
+TEST(SlotPairIndex, FindsEveryPairWithItsNumber) {
+  SlotPairIndex index;
+  EXPECT_FALSE(index.Find({Slot(0), Slot(0)}));
+  uint32_t number = 0;
+  for (int32_t key = -1; key < 40; ++key) {
+    for (int32_t option = -2; option < 30; ++option)
+      index.Insert({Slot(key), Slot(option)}, number++);
+  }
+  ASSERT_EQ(index.Size(), number);
+  number = 0;
+  for (int32_t key = -1; key < 40; ++key) {
+    for (int32_t option = -2; option < 30; ++option) {
+      ASSERT_EQ(index.Find({Slot(key), Slot(option)}), number++) << key << " " << option;
+    }
+  }
+  for (const SoupSlotPair& absent : {SoupSlotPair{Slot(40), Slot(0)},
+                                     {Slot(0), Slot(30)},
+                                     {Slot(-2), Slot(-1)},
+                                     {Slot(30), Slot(39)}}) {
+    EXPECT_FALSE(index.Contains(absent)) << absent.first.Index() << " " << absent.second.Index();
+  }
+}
+
+TEST(SlotPairIndex, APairHeldKeepsItsFirstNumber) {
+  SlotPairIndex index;
+  index.Insert({Slot(3), Slot(4)}, 7);
+  index.Insert({Slot(3), Slot(4)}, 9);
+  EXPECT_EQ(index.Size(), 1u);
+  EXPECT_EQ(index.Find({Slot(3), Slot(4)}), 7u);
+  EXPECT_FALSE(index.Find({Slot(4), Slot(3)}));
+}
+
+TEST(ConstraintTokens, EachTokenIsWorkedOutOnce) {
+  HandFeatures f;
+  f.Add("*A", "a1", {"a1", "a2"});
+  f.Add("*Plain", "", {});
+  const ConstraintContext context = f.Context();
+  ConstraintTokens tokens(context);
+
+  const ConstraintToken key = tokens.Intern(u"*A");
+  EXPECT_EQ(key.slot, f.S("*A"));
+  EXPECT_TRUE(key.isFeature);
+  EXPECT_EQ(key.everyOption, context.Find({f.S("*A"), SoupSlotID()}));
+  const ConstraintToken plain = tokens.Intern(u"*Plain");
+  EXPECT_TRUE(plain.isFeature);
+  EXPECT_FALSE(plain.everyOption);
+  const ConstraintToken option = tokens.Intern(u"a2");
+  EXPECT_EQ(option.slot, f.S("a2"));
+  EXPECT_FALSE(option.isFeature);
+  EXPECT_FALSE(option.everyOption);
+  EXPECT_EQ(tokens.Count(), 3u);
+
+  // An equal text from other storage is the same token; the soup is not asked again.
+  const std::u16string again = u"x*A";
+  const uint32_t strings = f.Soup().GetCount();
+  EXPECT_EQ(tokens.Intern(std::u16string_view(again).substr(1)).slot, key.slot);
+  EXPECT_EQ(tokens.Count(), 3u);
+  EXPECT_EQ(f.Soup().GetCount(), strings);
+}
+
+// Far more tokens than the table first holds, differing in their last unit only: each
+// keeps its own slot through the growth.
+TEST(ConstraintTokens, ManyTokensKeepTheirSlots) {
+  HandFeatures f;
+  const ConstraintContext context = f.Context();
+  ConstraintTokens tokens(context);
+  std::vector<std::u16string> texts;
+  for (char16_t unit = 0; unit < 2000; ++unit)
+    texts.push_back(u"*Token" + std::u16string(1, u'A' + unit));
+  for (const std::u16string& text : texts) tokens.Intern(text);
+  EXPECT_EQ(tokens.Count(), texts.size());
+  for (const std::u16string& text : texts) {
+    const ConstraintToken token = tokens.Intern(text);
+    ASSERT_EQ(token.slot, f.Soup().Find(text.c_str()));
+    EXPECT_FALSE(token.isFeature);
+  }
+  EXPECT_EQ(tokens.Count(), texts.size());
+}
+
+// A token the soup cannot take has no slot, and is not offered again.
+TEST(ConstraintTokens, WithoutInterningNoSlot) {
+  CStrSoupTmplt<LessSensitive> soup;
+  KVCache cache;
+  KeyOptionForest keys;
+  const ConstraintContext context(soup, cache, keys, nullptr);
+  ConstraintTokens tokens(context);
+  EXPECT_TRUE(tokens.Intern(u"*A").slot.IsNone());
+  EXPECT_TRUE(tokens.Intern(u"*A").slot.IsNone());
+  EXPECT_EQ(tokens.Count(), 1u);
 }
 
 TEST(ConstraintNormalise, CollapseGroupsChildrenByKeyAndOption) {

@@ -1,0 +1,47 @@
+#include "ppd/constraints_pair_index.h"
+
+namespace PPDParser {
+
+namespace {
+
+constexpr unsigned kInitialBits = 6;
+
+}  // namespace
+
+void SlotPairIndex::Insert(const SoupSlotPair& pair, uint32_t number) {
+  if (2 * (count_ + 1) > entries_.size()) Grow();
+  const uint64_t packed = Packed(pair);
+  const size_t mask = entries_.size() - 1;
+  size_t at = Home(packed);
+  for (; entries_[at].used; at = (at + 1) & mask) {
+    if (entries_[at].pair == packed) return;
+  }
+  entries_[at] = {packed, number, true};
+  ++count_;
+}
+
+std::optional<uint32_t> SlotPairIndex::Find(const SoupSlotPair& pair) const {
+  if (entries_.empty()) return std::nullopt;
+  const uint64_t packed = Packed(pair);
+  const size_t mask = entries_.size() - 1;
+  for (size_t at = Home(packed); entries_[at].used; at = (at + 1) & mask) {
+    if (entries_[at].pair == packed) return entries_[at].number;
+  }
+  return std::nullopt;
+}
+
+void SlotPairIndex::Grow() {
+  const unsigned bits = entries_.empty() ? kInitialBits : 64 - shift_ + 1;
+  std::vector<Entry> old(size_t{1} << bits);
+  old.swap(entries_);
+  shift_ = 64 - bits;
+  const size_t mask = entries_.size() - 1;
+  for (const Entry& entry : old) {
+    if (!entry.used) continue;
+    size_t at = Home(entry.pair);
+    while (entries_[at].used) at = (at + 1) & mask;
+    entries_[at] = entry;
+  }
+}
+
+}  // namespace PPDParser

@@ -88,8 +88,14 @@ uint32_t WriteOptionRecord(const CPPDEntry& entry, const RecordOut& out) {
   uint32_t at = kOptionHeaderSize;
   bool defaultListed = false;
   for (const CPPDStmt* option : entry.options) {
-    const uint16_t optionId = out.Intern(option->option);
-    const uint16_t translationId = out.Intern(option->optionTranslation);
+    // Equal texts have one id: the option named by the default, and an option translated as
+    // itself, are not looked up in the soup a second time.
+    const bool isDefault =
+        entry.defaultStatement && option->option == entry.defaultStatement->value;
+    const uint16_t optionId = isDefault ? defaultId : out.Intern(option->option);
+    const uint16_t translationId = option->optionTranslation == option->option
+                                       ? optionId
+                                       : out.Intern(option->optionTranslation);
     const uint16_t valueId = out.Intern(option->value);
     out.U16(at, optionId);
     out.U16(at + 2, translationId);

@@ -116,6 +116,7 @@ int CBaseIO::ReadLine(char16_t* out, int maxBytes, int* outLength, uint32_t code
   if (terminatorBytes >= 1) out[written++] = terminator;
   if (terminatorBytes >= 2) out[written++] = terminator == kCR ? kLF : kCR;
   out[written] = u'\0';
+  lineChars_ = static_cast<int>(written);
   status_ = kIOOk;
   return 1;
 }

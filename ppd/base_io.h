@@ -42,6 +42,8 @@ class CBaseIO {
   virtual int ReadLine(char16_t* out, int maxBytes, int* outLength, uint32_t codePage);
   virtual int ReadBytes(void* out, uint32_t count, uint32_t* outCount) = 0;
 
+  // Characters the last successful ReadLine wrote before its NUL, terminators included.
+  int LineChars() const { return lineChars_; }
   int GetStatus() const { return status_; }
   int GetState() const { return state_; }
   // Bytes handed out so far, counted from the start of the source.
@@ -63,6 +65,7 @@ class CBaseIO {
 
  private:
   std::u16string converted_;  // reused for every line
+  int lineChars_ = 0;
 };
 
 }  // namespace PPDParser

@@ -1,6 +1,7 @@
 // A feature (or plain keyword) gathered from the statements of a PPD.
 #pragma once
 
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,14 @@ enum EntryKind : int {
 };
 
 // Refers to statements owned by the statement list of the CPPDSettings it belongs to.
+// Grouping gives its lists the parse's arena, where growing them costs no heap call.
 class CPPDEntry {
  public:
-  CPPDEntry(int kind, std::u16string name) : kind(kind), name(std::move(name)) {}
+  using StatementRefs = std::pmr::vector<const CPPDStmt*>;
+
+  CPPDEntry(int kind, std::u16string name,
+            std::pmr::memory_resource* lists = std::pmr::get_default_resource())
+      : kind(kind), name(std::move(name)), options(lists), valued(lists), params(lists) {}
   virtual ~CPPDEntry() = default;
 
   // Files one statement: default, query, parameter, option of this feature, or another
@@ -31,9 +37,9 @@ class CPPDEntry {
   int kind;
   std::u16string name;                   // a normalised keyword, "*PageSize"
   std::u16string translation;            // display name
-  std::vector<const CPPDStmt*> options;  // in file order
-  std::vector<const CPPDStmt*> valued;   // other statements with a value, in file order
-  std::vector<const CPPDStmt*> params;   // "*Param" statements
+  StatementRefs options;                 // in file order
+  StatementRefs valued;                  // other statements with a value, in file order
+  StatementRefs params;                  // "*Param" statements
   const CPPDStmt* noneOption = nullptr;  // last option "None", "Off" or "False"
   const CPPDStmt* defaultStatement = nullptr;
   const CPPDStmt* queryStatement = nullptr;

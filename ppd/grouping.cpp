@@ -32,7 +32,8 @@ std::u16string_view NormalisedName(std::u16string_view name, std::u16string& scr
 // Finds entries by name in each bucket while grouping.
 class BucketIndex {
  public:
-  explicit BucketIndex(std::array<Bucket, kBucketCount>& buckets) : buckets_(buckets) {}
+  BucketIndex(std::array<Bucket, kBucketCount>& buckets, std::pmr::memory_resource* lists)
+      : buckets_(buckets), lists_(lists) {}
 
   CPPDEntry* Find(size_t bucket, std::u16string_view name) const {
     const auto it = byName_[bucket].find(name);
@@ -45,7 +46,7 @@ class BucketIndex {
     if (last_ && lastBucket_ == bucket && last_->name == name) return last_;
     CPPDEntry* entry = Find(bucket, name);
     if (!entry) {
-      auto created = std::make_unique<CPPDEntry>(kind, std::u16string(name));
+      auto created = std::make_unique<CPPDEntry>(kind, std::u16string(name), lists_);
       entry = created.get();
       buckets_[bucket].push_back(std::move(created));
       byName_[bucket].emplace(entry->name, entry);
@@ -57,6 +58,7 @@ class BucketIndex {
 
  private:
   std::array<Bucket, kBucketCount>& buckets_;
+  std::pmr::memory_resource* lists_;
   std::array<std::unordered_map<std::u16string_view, CPPDEntry*>, kBucketCount> byName_;
   CPPDEntry* last_ = nullptr;
   size_t lastBucket_ = 0;
@@ -69,14 +71,13 @@ int CPPDSettings::Group() {
   uiConstraints = nullptr;
   nonUIConstraints = nullptr;
 
-  BucketIndex index(buckets);
+  BucketIndex index(buckets, &statementMemory_);
   const CPPDStmtInfo info;
   size_t currentBucket = kGeneralBucket;
   CPPDEntry* openEntry = nullptr;
   std::u16string scratch;  // a normalised name that differs from the statement's
 
-  for (const auto& owned : statements) {
-    const CPPDStmt* statement = owned.get();
+  for (const CPPDStmt* statement : statements) {
     const bool special = statement->error == kErrorNone && statement->entry;
     const int id = special ? statement->entry->id : -1;
     int kind = kEntryOptions;

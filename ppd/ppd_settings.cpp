@@ -17,13 +17,13 @@ int CPPDSettings::LoadSource(std::u16string_view name, const CBaseFileIOPlugIn* 
 // The slots keep their statements from one load to the next, so once-only keywords of an
 // earlier source count against a later one.
 void CPPDSettings::Validate() {
-  for (const auto& statement : statements) {
+  for (CPPDStmt* statement : statements) {
     const KeywordRow* row = statement->entry;
     bool repeated = false;
     if (row && row->id >= 0 && row->id < kKeywordSlots) {
       const CPPDStmt*& slot = byId_[static_cast<size_t>(row->id)];
       if (row->repeat == 1 || !slot || row->needsOption) {
-        slot = statement.get();
+        slot = statement;
       } else {
         repeated = true;
       }

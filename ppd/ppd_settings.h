@@ -25,18 +25,16 @@ inline constexpr size_t kMaxIncludeDepth = 8;
 // of itself many times over would otherwise multiply the work at every level.
 inline constexpr size_t kMaxIncludes = 64;
 
-// Statements and their texts live in the StatementArena of the CPPDSettings that parsed
-// them, and are released with it: dropping a statement only ends its life.
-struct StatementDeleter {
-  void operator()(CPPDStmt* statement) const { std::destroy_at(statement); }
-};
-using StatementPtr = std::unique_ptr<CPPDStmt, StatementDeleter>;
-using StatementList = std::vector<StatementPtr>;
+// Statements live in the arenas of the CPPDSettings that parsed it and are released with
+// them, never one by one: an arena statement holds nothing its arenas do not release.
+using StatementList = std::vector<CPPDStmt*>;
 using Bucket = std::vector<std::unique_ptr<CPPDEntry>>;
 
 class CPPDSettings {
-  // Declared first, so that it outlives the statements it holds.
+  // Declared first, so that they outlive what they hold: the statements, their copied
+  // texts and the entries' lists; and the widened lines most statement texts refer to.
   StatementArena statementMemory_;
+  StatementArena lineMemory_;
 
  public:
   // Sources are opened through plug-ins of the kind of `plugIn` (not kept); with none,
@@ -56,7 +54,9 @@ class CPPDSettings {
                 const CBaseFileIOPlugIn* plugIn);
   // Reads one line of `stream`: 1 with or without a statement (comments, blank lines, the
   // end of the data), 0 when the statement fails to parse.
-  int ParseStatement(CBaseIO& stream, StatementPtr& statement);
+  // The statement, if any, is left in `statement` (else null); it lives as long as this
+  // object.
+  int ParseStatement(CBaseIO& stream, CPPDStmt*& statement);
   // Files the statements into feature entries in the eight buckets (replacing any earlier
   // grouping). 1 on success.
   int Group();
@@ -71,7 +71,7 @@ class CPPDSettings {
 
  private:
   void Validate();
-  StatementPtr NewStatement();
+  CPPDStmt* NewStatement();
   void IncludeFile(std::u16string_view value, StatementList& statements,
                    const CBaseFileIOPlugIn* plugIn);
 

@@ -1,9 +1,11 @@
 // One parsed PPD statement.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory_resource>
 #include <string>
+#include <string_view>
 
 #include "ppd/keyword_table.h"
 
@@ -35,9 +37,65 @@ enum StatementError : int {
   kErrorForm = 3,           // the value form differs from the keyword's
 };
 
-// A statement's texts: in the arena of the CPPDSettings that parsed it, or in the default
-// resource for a statement made elsewhere.
-using StatementText = std::pmr::u16string;
+// A statement's text, read as a std::u16string_view. Assigned a text, it copies it into
+// the memory resource it was made with. The parser instead points most texts at the
+// widened source line they were read from (Refer), which lives as long as the statement:
+// copying every keyword, option and value was a large part of a parse.
+class StatementText {
+ public:
+  explicit StatementText(std::pmr::memory_resource* memory = std::pmr::get_default_resource())
+      : memory_(memory) {}
+  StatementText(const StatementText& other) : StatementText() { *this = other.View(); }
+  StatementText& operator=(const StatementText& other) { return *this = other.View(); }
+  StatementText& operator=(std::u16string_view text) {
+    if (text.empty()) {
+      Release();
+      return *this;
+    }
+    auto* copy = static_cast<char16_t*>(
+        memory_->allocate(text.size() * sizeof(char16_t), alignof(char16_t)));
+    text.copy(copy, text.size());
+    Release();
+    data_ = copy;
+    size_ = text.size();
+    owned_ = true;
+    return *this;
+  }
+  ~StatementText() { Release(); }
+
+  // Shows `text` without copying it: its characters must outlive this object.
+  void Refer(std::u16string_view text) {
+    Release();
+    data_ = text.data();
+    size_ = text.size();
+  }
+
+  std::u16string_view View() const { return {data_, size_}; }
+  operator std::u16string_view() const { return View(); }
+  const char16_t* data() const { return data_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const char16_t* begin() const { return data_; }
+  const char16_t* end() const { return data_ + size_; }
+  char16_t operator[](size_t at) const { return data_[at]; }
+
+  friend bool operator==(const StatementText& a, std::u16string_view b) { return a.View() == b; }
+
+ private:
+  void Release() {
+    if (owned_)
+      memory_->deallocate(const_cast<char16_t*>(data_), size_ * sizeof(char16_t),
+                          alignof(char16_t));
+    data_ = u"";
+    size_ = 0;
+    owned_ = false;
+  }
+
+  const char16_t* data_ = u"";
+  size_t size_ = 0;
+  std::pmr::memory_resource* memory_;
+  bool owned_ = false;
+};
 
 struct CPPDStmt {
   CPPDStmt() = default;

@@ -32,30 +32,45 @@ StatementArena::~StatementArena() {
 }
 
 void* StatementArena::do_allocate(size_t bytes, size_t alignment) {
-  // Blocks are aligned for any fundamental type, which is all statements and texts need.
-  if (alignment > alignof(std::max_align_t)) throw std::bad_alloc();
   if (bytes > kLargestShared) {
+    if (alignment > alignof(std::max_align_t)) throw std::bad_alloc();
     oversized_.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes));
     return oversized_.back().get();
   }
-  // Alignments are powers of two: the padding is a mask, not a division.
-  size_t padding = (0 - reinterpret_cast<uintptr_t>(next_)) & (alignment - 1);
-  if (!next_ || padding + bytes > left_) {
-    std::vector<Block>& spare = SpareBlocks();
-    if (spare.empty()) {
-      blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(kBlockSize));
-    } else {
-      blocks_.push_back(std::move(spare.back()));
-      spare.pop_back();
-    }
-    next_ = blocks_.back().get();
-    left_ = kBlockSize;
-    padding = 0;
-  }
-  void* result = next_ + padding;
-  next_ += padding + bytes;
-  left_ -= padding + bytes;
+  std::byte* result = Room(bytes, alignment);
+  Take(bytes);
   return result;
+}
+
+std::byte* StatementArena::Room(size_t bytes, size_t alignment) {
+  // Blocks are aligned for any fundamental type, which is all statements and texts need.
+  if (alignment > alignof(std::max_align_t) || bytes > kBlockSize) throw std::bad_alloc();
+  // Alignments are powers of two: the padding is a mask, not a division.
+  const size_t padding = (0 - reinterpret_cast<uintptr_t>(next_)) & (alignment - 1);
+  if (!next_ || padding + bytes > left_) {
+    NextBlock();
+  } else {
+    next_ += padding;
+    left_ -= padding;
+  }
+  return next_;
+}
+
+void StatementArena::Take(size_t bytes) {
+  next_ += bytes;
+  left_ -= bytes;
+}
+
+void StatementArena::NextBlock() {
+  std::vector<Block>& spare = SpareBlocks();
+  if (spare.empty()) {
+    blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(kBlockSize));
+  } else {
+    blocks_.push_back(std::move(spare.back()));
+    spare.pop_back();
+  }
+  next_ = blocks_.back().get();
+  left_ = kBlockSize;
 }
 
 }  // namespace PPDParser

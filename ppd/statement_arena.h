@@ -27,10 +27,19 @@ class StatementArena final : public std::pmr::memory_resource {
   StatementArena(const StatementArena&) = delete;
   StatementArena& operator=(const StatementArena&) = delete;
 
+  // Room for `bytes` (at most kBlockSize) at the fill position, aligned for `alignment`,
+  // without taking it: a reader fills it before it knows how much it keeps. Take keeps
+  // the first `bytes` of it; the next Room or allocation starts right after them. A Room
+  // that still fits in the current block starts where the last Take ended, so what is
+  // kept from successive Rooms is contiguous until a block runs out.
+  std::byte* Room(size_t bytes, size_t alignment);
+  void Take(size_t bytes);
+
  private:
   using Block = std::unique_ptr<std::byte[]>;
 
   void* do_allocate(size_t bytes, size_t alignment) override;
+  void NextBlock();
   void do_deallocate(void*, size_t, size_t) override {}
   bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
     return this == &other;

@@ -68,12 +68,38 @@ struct ModifierPrefix {
 constexpr ModifierPrefix kModifierPrefixes[] = {
     {u"*?", kModifierQuery}, {u"*Default", kModifierDefault}, {u"*Param", kModifierParam}};
 
+// Widens the lines of one statement into the line arena. A line is kept once the
+// statement's texts may refer to it; an unkept one is overwritten by the next.
+class LineReader {
+ public:
+  LineReader(CBaseIO& stream, StatementArena& memory, uint32_t codePage)
+      : stream_(stream), memory_(memory), codePage_(codePage) {}
+
+  // The next line, NUL-terminated, or null as CBaseIO::ReadLine fails.
+  char16_t* Read(int* length) {
+    auto* line =
+        reinterpret_cast<char16_t*>(memory_.Room(kLineChars * sizeof(char16_t), alignof(char16_t)));
+    return stream_.ReadLine(line, kLineBytes, length, codePage_) ? line : nullptr;
+  }
+
+  // Keeps the last line read with its terminators, without its NUL (which stays until the
+  // next Read): the next line read starts where the NUL was, so a quoted value's lines
+  // mostly stay one piece of memory.
+  void Keep() { memory_.Take(static_cast<size_t>(stream_.LineChars()) * sizeof(char16_t)); }
+
+  uint32_t CodePage() const { return codePage_; }
+
+ private:
+  CBaseIO& stream_;
+  StatementArena& memory_;
+  uint32_t codePage_;
+};
+
 // Parses the option and value part of one statement, reading further lines of the stream
-// for a quoted value that spans lines.
+// for a quoted value that spans lines. Texts refer to the kept lines where they can.
 class ValueParser {
  public:
-  ValueParser(CBaseIO& stream, uint32_t codePage, CPPDStmt& statement)
-      : stream_(stream), codePage_(codePage), statement_(statement) {}
+  ValueParser(LineReader& lines, CPPDStmt& statement) : lines_(lines), statement_(statement) {}
 
   bool OptionPart(const char16_t* p, bool rangeRow) {
     p = SkipBlanks(p);
@@ -86,8 +112,8 @@ class ValueParser {
       while (!IsEndOfLine(*p) && *p != u':') ++p;
     }
     if (*p != u':') return true;
-    AssignDecoded(statement_.option, {keyStart, keyEnd});
-    if (translationStart) AssignDecoded(statement_.optionTranslation, {translationStart, p});
+    SetDecoded(statement_.option, {keyStart, keyEnd});
+    if (translationStart) SetDecoded(statement_.optionTranslation, {translationStart, p});
     ++p;
     if (IsEndOfLine(*p)) {
       statement_.valueForm = kFormNoValue;
@@ -108,28 +134,62 @@ class ValueParser {
       return true;
     }
     if (*p == u'^') {
-      statement_.value.assign(p + 1, EndOfLine(p + 1));
+      SetValue(p + 1, EndOfLine(p + 1));
       statement_.valueCount = 1;
       statement_.valueForm = kFormSymbol;
       return true;
     }
     const char16_t* end = p;
     while (!IsEndOfLine(*end) && *end != u'/') ++end;
-    statement_.value.assign(p, end);
+    SetValue(p, end);
     statement_.valueCount = 1;
-    if (*end == u'/') statement_.valueTranslation.assign(end + 1, EndOfLine(end + 1));
+    if (*end == u'/') statement_.valueTranslation.Refer(Between(end + 1, EndOfLine(end + 1)));
     statement_.valueForm = kFormText;
     return true;
   }
 
- private:
-  // Most option texts hold no hexadecimal substring and are copied as they stand.
-  void AssignDecoded(StatementText& target, std::u16string_view text) const {
-    if (text.find(u'<') == std::u16string_view::npos) {
-      target.assign(text);
-    } else {
-      target.assign(HexDecode(text, codePage_));
+  // Gives the statement its value: a view of the lines, or a copy of what was gathered.
+  void Finish() {
+    if (gathered_) {
+      statement_.value = scratch_;
+    } else if (valueStart_) {
+      statement_.value.Refer(Between(valueStart_, valueEnd_));
     }
+  }
+
+ private:
+  static std::u16string_view Between(const char16_t* begin, const char16_t* end) {
+    return {begin, static_cast<size_t>(end - begin)};
+  }
+
+  // Most option texts hold no hexadecimal substring and are shown as they stand.
+  void SetDecoded(StatementText& target, std::u16string_view text) const {
+    if (text.find(u'<') == std::u16string_view::npos) {
+      target.Refer(text);
+    } else {
+      target = HexDecode(text, lines_.CodePage());
+    }
+  }
+
+  void SetValue(const char16_t* begin, const char16_t* end) {
+    valueStart_ = begin;
+    valueEnd_ = end;
+    gathered_ = false;
+  }
+
+  // A piece that directly follows the value in memory extends it; only a value whose
+  // lines were split across arena blocks, or a range's tuple and quoted text, is copied.
+  void AppendValue(const char16_t* begin, const char16_t* end) {
+    if (!gathered_ && (begin == valueEnd_ || valueStart_ == valueEnd_)) {
+      if (valueStart_ == valueEnd_) valueStart_ = begin;
+      valueEnd_ = end;
+      return;
+    }
+    if (!gathered_) {
+      scratch_.assign(valueStart_, valueEnd_);
+      gathered_ = true;
+    }
+    scratch_.append(begin, end);
   }
 
   // From just after the opening quote; inner line breaks are kept as the file has them.
@@ -138,11 +198,11 @@ class ValueParser {
       const char16_t* end = p;
       while (*end != u'"' && !IsEndOfLine(*end)) ++end;
       if (*end == u'"') {
-        statement_.value.append(p, end);
+        AppendValue(p, end);
         ++statement_.valueCount;
         const char16_t* after = SkipBlanks(end + 1);
         if (*after == u'/') {
-          statement_.valueTranslation.assign(after + 1, EndOfLine(after + 1));
+          statement_.valueTranslation.Refer(Between(after + 1, EndOfLine(after + 1)));
         } else if (!IsEndOfLine(*after)) {
           return false;
         }
@@ -151,11 +211,12 @@ class ValueParser {
       }
       const char16_t* lineEnd = end;
       while (*lineEnd != u'\0') ++lineEnd;  // the terminator characters come along
-      statement_.value.append(p, lineEnd);
+      AppendValue(p, lineEnd);
       ++statement_.valueCount;
       int length = 0;
-      if (!stream_.ReadLine(nextLine_, kLineBytes, &length, codePage_)) return false;
-      p = nextLine_;
+      p = lines_.Read(&length);
+      if (!p) return false;
+      lines_.Keep();
     }
   }
 
@@ -164,32 +225,35 @@ class ValueParser {
     const char16_t* end = p;
     while (*end != u':' && !IsEndOfLine(*end)) ++end;
     if (*end != u'\0') ++end;
-    statement_.value.assign(p, end);
+    SetValue(p, end);
     statement_.valueCount = 1;
     if (!Value(end, false)) return false;
     if (statement_.valueForm == kFormInvocation) statement_.valueForm = kFormRange;
     return true;
   }
 
-  CBaseIO& stream_;
-  uint32_t codePage_;
+  LineReader& lines_;
   CPPDStmt& statement_;
-  char16_t nextLine_[kLineChars];
+  const char16_t* valueStart_ = nullptr;  // the value while it is one piece of a line
+  const char16_t* valueEnd_ = nullptr;
+  bool gathered_ = false;  // the value is in scratch_ instead
+  std::u16string scratch_;
 };
 
 }  // namespace
 
-StatementPtr CPPDSettings::NewStatement() {
+CPPDStmt* CPPDSettings::NewStatement() {
   std::pmr::polymorphic_allocator<CPPDStmt> allocator(&statementMemory_);
-  return StatementPtr(allocator.new_object<CPPDStmt>(&statementMemory_));
+  return allocator.new_object<CPPDStmt>(&statementMemory_);
 }
 
-int CPPDSettings::ParseStatement(CBaseIO& stream, StatementPtr& statement) {
-  statement.reset();
+int CPPDSettings::ParseStatement(CBaseIO& stream, CPPDStmt*& statement) {
+  statement = nullptr;
   const int64_t position = stream.Consumed();
-  char16_t line[kLineChars];
+  LineReader lines(stream, lineMemory_, codePage);
   int length = 0;
-  if (!stream.ReadLine(line, kLineBytes, &length, codePage)) return 1;
+  char16_t* line = lines.Read(&length);
+  if (!line) return 1;
   if (length < 2 || line[0] != u'*') return 1;
 
   char16_t* start = line;
@@ -210,15 +274,17 @@ int CPPDSettings::ParseStatement(CBaseIO& stream, StatementPtr& statement) {
       prefixGroup = kOtherCommentGroup;
     }
   }
+  // The statement's texts refer to this line from here on.
+  lines.Keep();
 
   const char16_t* keywordEnd = start;
   while (!IsEndOfLine(*keywordEnd) && !IsBlank(*keywordEnd) && *keywordEnd != u':') {
     ++keywordEnd;
   }
-  StatementPtr parsed = NewStatement();
+  CPPDStmt* parsed = NewStatement();
   CPPDStmt& s = *parsed;
   const std::u16string_view rawKeyword(start, static_cast<size_t>(keywordEnd - start));
-  s.rawKeyword = rawKeyword;
+  s.rawKeyword.Refer(rawKeyword);
   s.position = position;
   s.entry = CPPDStmtInfo().FindKeyword(rawKeyword);
   const auto modifier =
@@ -226,33 +292,39 @@ int CPPDSettings::ParseStatement(CBaseIO& stream, StatementPtr& statement) {
                    [&](const ModifierPrefix& m) { return rawKeyword.starts_with(m.prefix); });
   if (modifier != std::end(kModifierPrefixes)) {
     s.modifier = modifier->modifier;
-    // Built in place: "*" and the rest, with no temporary strings.
+    // "*" and the rest, put together in a line-sized buffer: the keyword is shorter.
     const std::u16string_view rest = rawKeyword.substr(modifier->prefix.size());
-    s.keyword.reserve(rest.size() + 1);
-    s.keyword.push_back(u'*');
-    s.keyword.append(rest);
+    char16_t keyword[kLineChars];
+    keyword[0] = u'*';
+    rest.copy(keyword + 1, rest.size());
+    s.keyword = std::u16string_view(keyword, rest.size() + 1);
   } else {
-    s.keyword = rawKeyword;
+    s.keyword.Refer(rawKeyword);
   }
   s.group = s.entry ? s.entry->group : 0;
 
-  ValueParser parser(stream, codePage, s);
+  ValueParser parser(lines, s);
   const bool rangeRow = s.entry && s.entry->form == kFormRange;
   bool parsedOk = true;
   if (s.entry && s.entry->form == kFormRaw) {
-    if (!IsEndOfLine(*keywordEnd)) s.value.assign(keywordEnd + 1, EndOfLine(keywordEnd + 1));
+    if (!IsEndOfLine(*keywordEnd)) {
+      const char16_t* valueStart = keywordEnd + 1;
+      s.value.Refer({valueStart, static_cast<size_t>(EndOfLine(valueStart) - valueStart)});
+    }
     s.valueCount = 1;
     s.valueForm = kFormRaw;
   } else if (*keywordEnd == u':') {
     parsedOk = parser.Value(keywordEnd + 1, rangeRow);
+    parser.Finish();
   } else if (IsEndOfLine(*keywordEnd)) {
     s.valueForm = kFormNoValue;
   } else {
     parsedOk = parser.OptionPart(keywordEnd + 1, rangeRow);
+    parser.Finish();
   }
   if (!parsedOk) return 0;
   if (s.group == 0) s.group = prefixGroup;
-  statement = std::move(parsed);
+  statement = parsed;
   return 1;
 }
 
@@ -267,7 +339,7 @@ int CPPDSettings::ParseFile(std::u16string_view name, StatementList& list,
 
   int result = 1;
   while (stream.GetStatus() == kIOOk) {
-    StatementPtr statement;
+    CPPDStmt* statement = nullptr;
     if (!ParseStatement(stream, statement)) {
       result = 0;
       break;
@@ -281,7 +353,7 @@ int CPPDSettings::ParseFile(std::u16string_view name, StatementList& list,
       continue;
     }
     if (followsRow && row->id == kIdLanguageVersion) SetLanguage(*this, statement->value);
-    list.push_back(std::move(statement));
+    list.push_back(statement);
   }
   // A statement cut off by the end of the data is no failure of the source.
   if (result == 0 && stream.GetStatus() == kIOIncomplete) result = 1;

@@ -128,6 +128,42 @@ TEST(Parser, AQuotedValueKeepsItsInnerLineBreaks) {
   EXPECT_EQ(settings->statements[1]->rawKeyword, u"*Next");
 }
 
+// Statement texts refer to the lines they were read from; values of many lines run across
+// the blocks those lines are kept in, one value being larger than a block.
+TEST(Parser, TextsOfManyLongStatementsStayIntact) {
+  struct Expected {
+    std::u16string option, value, translation;
+  };
+  std::string text;
+  std::vector<Expected> expected;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "Opt" + std::to_string(i);
+    const size_t lines = i == 17 ? 400 : 30 + static_cast<size_t>(i);
+    std::string value;
+    for (size_t line = 0; line < lines; ++line) {
+      value +=
+          std::string(150 + (line + static_cast<size_t>(i)) % 90, static_cast<char>('a' + i % 26));
+      value += line % 2 ? "\r\n" : "\n";
+    }
+    value += "end" + std::to_string(i);
+    text += "*Key " + name + "/T<41>" + std::to_string(i) + ": \"" + value + "\" /Tr" +
+            std::to_string(i) + "\n";
+    text += "*% a comment line between\n*Short: x\n";
+    expected.push_back({U(name), U(value), U("Tr" + std::to_string(i))});
+  }
+  const auto settings = ParseText(text);
+  ASSERT_EQ(settings->statements.size(), 2 * expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    const CPPDStmt& s = *settings->statements[2 * i];
+    EXPECT_EQ(s.option, expected[i].option);
+    EXPECT_EQ(s.optionTranslation, U("TA" + std::to_string(i)));
+    EXPECT_TRUE(s.value == expected[i].value);  // long: no printing on failure
+    EXPECT_EQ(s.valueTranslation, expected[i].translation);
+    EXPECT_EQ(settings->statements[2 * i + 1]->value, u"x");
+  }
+}
+
 TEST(Parser, HowAFailedStatementEndsTheSource) {
   struct Case {
     const char* name;

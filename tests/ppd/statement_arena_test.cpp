@@ -59,6 +59,39 @@ TEST(StatementArena, TextsStayIntactInArenasThatReuseEarlierBlocks) {
   }
 }
 
+// Lines are read into room at the fill position and only what is kept is taken.
+TEST(StatementArena, WhatIsTakenFromSuccessiveRoomsIsContiguousWithinABlock) {
+  StatementArena arena;
+  std::byte* expected = nullptr;
+  size_t blocks = 0;
+  std::vector<std::pair<std::byte*, size_t>> kept;
+  for (size_t i = 0; i < 1000; ++i) {
+    std::byte* room = arena.Room(516, 2);
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(room) % 2, 0u);
+    std::memset(room, 0x5A, 516);  // all of the room is writable (ASan checks)
+    if (room != expected) ++blocks;
+    const size_t taken = 2 * (i % 200);
+    arena.Take(taken);
+    std::memset(room, static_cast<int>(i & 0xFF), taken);
+    kept.emplace_back(room, taken);
+    expected = room + taken;
+    // An allocation in between starts after what was taken.
+    if (i % 100 == 99) {
+      auto* other = static_cast<std::byte*>(arena.allocate(40, 8));
+      ASSERT_GE(other, room + taken);
+      expected = nullptr;
+    }
+  }
+  // About 200 KB kept in 64 KB blocks, plus a restart after each of the ten allocations.
+  EXPECT_LE(blocks, 4u + 10u + 1u);
+  for (size_t i = 0; i < kept.size(); ++i) {
+    for (size_t at = 0; at < kept[i].second; ++at) {
+      ASSERT_EQ(static_cast<int>(kept[i].first[at]), static_cast<int>(i & 0xFF)) << i;
+    }
+  }
+  EXPECT_THROW(static_cast<void>(arena.Room(StatementArena::kBlockSize + 1, 1)), std::bad_alloc);
+}
+
 TEST(StatementArena, RefusesAnAlignmentItsBlocksDoNotHave) {
   StatementArena arena;
   EXPECT_THROW(static_cast<void>(arena.allocate(64, alignof(std::max_align_t) * 2)),

@@ -29,14 +29,25 @@ constexpr size_t kMaxTokenLength = 254;
 // of memory does.
 constexpr size_t kMaxConstraintPairs = size_t{1} << 20;
 
-// The interned tokens of one statement; slot -1 where it had none.
-using ConstraintItem = std::array<ConstraintToken, kMaxTokens>;
+const ConstraintToken kNoToken;
+
+// The interned tokens of one statement. Tokens past the count are never cleared: filling
+// them with a fresh token per statement cost more than all the rest of making the item.
+struct ConstraintItem {
+  std::array<ConstraintToken, kMaxTokens> tokens;
+  size_t count = 0;
+
+  // Token `index`; one without a slot where the statement had none.
+  const ConstraintToken& operator[](size_t index) const {
+    return index < count ? tokens[index] : kNoToken;
+  }
+};
 
 // The item of a statement's value: false when it has fewer than two tokens or a token
 // cannot be interned for a section.
 bool MakeItem(ConstraintTokens& tokens, std::u16string_view value, ConstraintItem& item) {
-  item.fill(ConstraintToken());
-  size_t count = 0;
+  size_t& count = item.count;
+  count = 0;
   size_t at = 0;
   while (count < kMaxTokens) {
     while (at < value.size() && IsBlank(value[at])) ++at;
@@ -46,7 +57,7 @@ bool MakeItem(ConstraintTokens& tokens, std::u16string_view value, ConstraintIte
     const std::u16string_view token = value.substr(start, std::min(at - start, kMaxTokenLength));
     const ConstraintToken interned = tokens.Intern(token);
     if (interned.slot.IsNone()) return false;
-    item[count++] = interned;
+    item.tokens[count++] = interned;
   }
   return count >= 2;
 }
@@ -100,8 +111,8 @@ bool EnterItem(const ConstraintContext& context, const ConstraintItem& item,
 bool EnterStatements(const ConstraintContext& context, ConstraintTokens& tokens,
                      const CPPDEntry* entry, ConstraintLinks& links) {
   if (!entry) return true;
+  ConstraintItem item;
   for (const CPPDStmt* statement : entry->valued) {
-    ConstraintItem item;
     if (MakeItem(tokens, statement->value, item) && !EnterItem(context, item, links)) {
       return false;
     }

@@ -65,8 +65,11 @@ ConstraintContext::ConstraintContext(CBaseSoup& soup, const KVCache& cache,
     const size_t options = optionIds_.size();
     for (const SoupSlotID slot : slots) optionIds_.push_back(idOf(slot));
     const size_t butNeutral = optionIds_.size();
-    for (auto slot = slots.begin(); slot != slots.end(); ++slot) {
-      if (slot < neutral || *slot != *neutral) optionIds_.push_back(idOf(*slot));
+    // The same ids again, without the neutral option's.
+    for (size_t index = 0; index < slots.size(); ++index) {
+      const auto slot = slots.begin() + static_cast<std::ptrdiff_t>(index);
+      const PairId id = optionIds_[options + index];
+      if (slot < neutral || *slot != *neutral) optionIds_.push_back(id);
     }
     KeyFacts& facts = facts_[factsIndex];
     facts.everyOption = everyOption;

@@ -49,7 +49,8 @@ void Collapse(const ConstraintContext& context, const ConstraintLinks& source,
     const PairId node = group->node;
     named.clear();
     for (auto link = group; link != groupEnd; ++link) named.push_back(link->child);
-    std::sort(named.begin(), named.end());
+    // Children that came through a transpose are in order already.
+    if (!std::is_sorted(named.begin(), named.end())) std::sort(named.begin(), named.end());
     named.erase(std::unique(named.begin(), named.end()), named.end());
     // Ids order as their pairs, so the children of one key are a run.
     for (auto children = named.begin(); children != named.end();) {

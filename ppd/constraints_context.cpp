@@ -25,6 +25,9 @@ ConstraintContext::ConstraintContext(CBaseSoup& soup, const KVCache& cache,
   const std::array<SoupSlotID, 3> neutralNames = {soup.GetPropertySlot(ZQ_PROP_FALSE, true),
                                                   soup.GetPropertySlot(ZQ_PROP_NONE, true),
                                                   soup.GetPropertySlot(ZQ_PROP_OFF, true)};
+  size_t optionCount = 0;
+  for (const auto& [key, node] : keys) optionCount += node.children ? node.children->size() + 1 : 0;
+  ids_.Reserve(optionCount);
   std::vector<SoupSlotID> slots;
   std::vector<SoupSlotID> ascending;
   for (const auto& [key, node] : keys) {

@@ -9,7 +9,7 @@ constexpr unsigned kInitialBits = 6;
 }  // namespace
 
 void SlotPairIndex::Insert(const SoupSlotPair& pair, uint32_t number) {
-  if (2 * (count_ + 1) > entries_.size()) Grow();
+  if (2 * (count_ + 1) > entries_.size()) Reserve(count_ + 1);
   const uint64_t packed = Packed(pair);
   const size_t mask = entries_.size() - 1;
   size_t at = Home(packed);
@@ -30,8 +30,13 @@ std::optional<uint32_t> SlotPairIndex::Find(const SoupSlotPair& pair) const {
   return std::nullopt;
 }
 
-void SlotPairIndex::Grow() {
-  const unsigned bits = entries_.empty() ? kInitialBits : 64 - shift_ + 1;
+void SlotPairIndex::Reserve(size_t count) {
+  unsigned bits = kInitialBits;
+  while ((size_t{1} << bits) < 2 * count) ++bits;
+  if ((size_t{1} << bits) > entries_.size()) Rebuild(bits);
+}
+
+void SlotPairIndex::Rebuild(unsigned bits) {
   std::vector<Entry> old(size_t{1} << bits);
   old.swap(entries_);
   shift_ = 64 - bits;

@@ -14,6 +14,9 @@ namespace PPDParser {
 
 class SlotPairIndex {
  public:
+  // Makes room for `count` pairs in all, so that adding them does not grow the table step by
+  // step.
+  void Reserve(size_t count);
   // Adds `pair` with `number` unless the pair is held already, which keeps its number.
   void Insert(const SoupSlotPair& pair, uint32_t number);
   // The number of `pair`; none when it is not held.
@@ -36,8 +39,8 @@ class SlotPairIndex {
   size_t Home(uint64_t packed) const {
     return static_cast<size_t>((packed * 0x9e3779b97f4a7c15) >> shift_);
   }
-  // Doubles the table, placing every entry anew.
-  void Grow();
+  // Makes the table 2^bits entries, placing every entry anew.
+  void Rebuild(unsigned bits);
 
   // Open addressing with linear probing, a power of two in size and at most half full.
   std::vector<Entry> entries_;

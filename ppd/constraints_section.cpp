@@ -34,6 +34,9 @@ struct StoredConstraints {
 // value of its setting, -1 without one.
 SlotPairIndex DefinedPairs(const KeyOptionForest& keys) {
   SlotPairIndex defined;
+  size_t optionCount = 0;
+  for (const auto& [key, node] : keys) optionCount += node.children ? node.children->size() : 0;
+  defined.Reserve(optionCount);
   for (const auto& [key, node] : keys) {
     if (!node.children) continue;
     for (const COptData& option : *node.children) {

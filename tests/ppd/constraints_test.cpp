@@ -576,6 +576,18 @@ TEST(SlotPairIndex, APairHeldKeepsItsFirstNumber) {
   EXPECT_FALSE(index.Find({Slot(4), Slot(3)}));
 }
 
+// Making room after pairs were added keeps them; asking for less room changes nothing.
+TEST(SlotPairIndex, ReservingKeepsThePairsHeld) {
+  SlotPairIndex index;
+  index.Insert({Slot(1), Slot(2)}, 5);
+  index.Insert({Slot(2), Slot(1)}, 6);
+  index.Reserve(5000);
+  index.Reserve(1);
+  EXPECT_EQ(index.Find({Slot(1), Slot(2)}), 5u);
+  EXPECT_EQ(index.Find({Slot(2), Slot(1)}), 6u);
+  EXPECT_EQ(index.Size(), 2u);
+}
+
 TEST(ConstraintTokens, EachTokenIsWorkedOutOnce) {
   HandFeatures f;
   f.Add("*A", "a1", {"a1", "a2"});

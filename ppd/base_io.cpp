@@ -1,6 +1,8 @@
 #include "ppd/base_io.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string_view>
 
 #include "platform/codepage.h"
@@ -14,17 +16,25 @@ bool IsTerminator(uint8_t byte) { return byte == kCR || byte == kLF; }
 
 // The number of bytes at `start` before the first CR or LF, at most `limit`.
 int LineLength(const uint8_t* start, int limit) {
+  // Eight bytes at a time: a byte of (word XOR terminator) is zero where the terminator
+  // is, and (w - 0x01..) & ~w & 0x80.. sets the top bit of the first zero byte of w (a
+  // borrow can mark bytes after it, never one before). This finds the line's end without
+  // a branch per byte; the remaining few bytes are checked one by one.
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  const auto zeroBytes = [](uint64_t w) { return (w - kOnes) & ~w & kHighs; };
   int length = 0;
-  // Whole blocks first: the compiler checks a block of fixed size with vector instructions.
-  constexpr int kBlock = 16;
-  while (limit - length >= kBlock) {
-    uint8_t terminators = 0;
-    for (int i = 0; i < kBlock; ++i) {
-      const uint8_t byte = start[length + i];
-      terminators |= static_cast<uint8_t>((byte == kCR) | (byte == kLF));
+  while (limit - length >= 8) {
+    // Little-endian whatever the host, so that the lowest set bit is in the first byte.
+    uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&word, start + length, sizeof word);
+    } else {
+      for (int i = 7; i >= 0; --i) word = (word << 8) | start[length + i];
     }
-    if (terminators) break;
-    length += kBlock;
+    const uint64_t found = zeroBytes(word ^ (kCR * kOnes)) | zeroBytes(word ^ (kLF * kOnes));
+    if (found) return length + std::countr_zero(found) / 8;
+    length += 8;
   }
   while (length < limit && !IsTerminator(start[length])) ++length;
   return length;
@@ -99,7 +109,12 @@ int CBaseIO::ReadLine(char16_t* out, int maxBytes, int* outLength, uint32_t code
                                    static_cast<size_t>(length));
   const uint8_t terminator = length < available ? start[length] : 0;
   size_t count = platform::WidenAscii(lineBytes, out);
-  if (count < lineBytes.size() || !platform::IsCodePageSupported(codePage)) {
+  // A code page's support is looked up once per stream and code page, not per line.
+  if (codePage != checkedCodePage_) {
+    checkedCodePage_ = codePage;
+    codePageSupported_ = platform::IsCodePageSupported(codePage);
+  }
+  if (count < lineBytes.size() || !codePageSupported_) {
     if (!platform::MultiByteToWide(codePage, lineBytes, converted_)) converted_.clear();
     // A code page never yields more characters than bytes; never write more than that.
     count = std::min(converted_.size(), lineBytes.size());

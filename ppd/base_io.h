@@ -66,6 +66,10 @@ class CBaseIO {
  private:
   std::u16string converted_;  // reused for every line
   int lineChars_ = 0;
+  // The last code page ReadLine looked up, and whether it is supported. No code page is
+  // numbered UINT32_MAX, and none such is supported.
+  uint32_t checkedCodePage_ = UINT32_MAX;
+  bool codePageSupported_ = false;
 };
 
 }  // namespace PPDParser

@@ -303,14 +303,16 @@ const std::array<KeywordRow, kKeywordRows>& SortedRows() {
 
 // Keywords differ mostly in their length and at their two ends: hashing those (A-Z folded)
 // spreads the rows as well as hashing every character, at the same cost for any length.
+// The length and the low bytes of the six end characters are packed into one word, which
+// one multiplication mixes: a chain of six multiplications was a noticeable part of a parse.
 uint32_t KeywordHash(std::u16string_view keyword) {
   const size_t size = keyword.size();
   const size_t ends = std::min<size_t>(size, 3);
-  uint32_t hash = static_cast<uint32_t>(size) * 2654435761u;
-  const auto mix = [&hash](char16_t c) { hash = (hash ^ FoldAtoZ(c)) * 16777619u; };
-  for (size_t i = 0; i < ends; ++i) mix(keyword[i]);
-  for (size_t i = size - ends; i < size; ++i) mix(keyword[i]);
-  return hash;
+  uint64_t packed = size & 0xFF;
+  const auto pack = [&packed](char16_t c) { packed = (packed << 8) | (FoldAtoZ(c) & 0xFF); };
+  for (size_t i = 0; i < ends; ++i) pack(keyword[i]);
+  for (size_t i = size - ends; i < size; ++i) pack(keyword[i]);
+  return static_cast<uint32_t>((packed * 0x9E3779B97F4A7C15u) >> 32);
 }
 
 // Every statement looks its keyword up, so the rows are also reached through an
@@ -343,6 +345,7 @@ class KeywordIndex {
 
   static bool EqualFoldingAtoZ(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
+    if (a == b) return true;  // most keywords are spelt as the table spells them
     for (size_t i = 0; i < a.size(); ++i) {
       if (FoldAtoZ(a[i]) != FoldAtoZ(b[i])) return false;
     }

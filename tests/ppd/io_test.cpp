@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "ppd/file_io_plugin.h"
 #include "ppd/funct_io.h"
 #include "ppd/mem_io.h"
@@ -60,6 +61,31 @@ TEST(LineStream, EachTerminatorEndsOneLine) {
     int status = -1;
     EXPECT_EQ(ReadFileLines(c.bytes, &status), c.lines);
     EXPECT_EQ(status, kIOIncomplete);
+  }
+}
+
+// Lines are found a word at a time: a terminator at any place in a word, after bytes one
+// above or below it or with the high bit set, ends the line exactly there.
+TEST(LineStream, TheFirstTerminatorEndsTheLineWhereverItFallsInAWord) {
+  const std::string fillers[] = {"a",    "\x0B", "\x0C", "\x0E", "\x09",
+                                 "\x8A", "\x8D", "\xFF", "\x80"};
+  for (const std::string& filler : fillers) {
+    for (const char* terminator : {"\r", "\n"}) {
+      std::string bytes;
+      std::vector<Line> expected;
+      for (int length = 0; length < 20; ++length) {
+        std::string line;
+        for (int i = 0; i < length; ++i) line += i % 3 == 1 ? filler : std::string("x");
+        bytes += line + terminator + "y\n";  // a terminator again soon after
+        std::u16string wide;
+        ASSERT_TRUE(platform::MultiByteToWide(1252, line, wide));
+        expected.push_back({wide + (terminator[0] == '\r' ? u"\r" : u"\n"), length});
+        expected.push_back({u"y\n", 1});
+      }
+      SCOPED_TRACE(testing::Message() << "filler " << static_cast<int>(filler[0] & 0xFF)
+                                      << (terminator[0] == '\r' ? " CR" : " LF"));
+      EXPECT_EQ(ReadFileLines(bytes), expected);
+    }
   }
 }
 

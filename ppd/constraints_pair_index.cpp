@@ -20,16 +20,6 @@ void SlotPairIndex::Insert(const SoupSlotPair& pair, uint32_t number) {
   ++count_;
 }
 
-std::optional<uint32_t> SlotPairIndex::Find(const SoupSlotPair& pair) const {
-  if (entries_.empty()) return std::nullopt;
-  const uint64_t packed = Packed(pair);
-  const size_t mask = entries_.size() - 1;
-  for (size_t at = Home(packed); entries_[at].used; at = (at + 1) & mask) {
-    if (entries_[at].pair == packed) return entries_[at].number;
-  }
-  return std::nullopt;
-}
-
 void SlotPairIndex::Reserve(size_t count) {
   unsigned bits = kInitialBits;
   while ((size_t{1} << bits) < 2 * count) ++bits;

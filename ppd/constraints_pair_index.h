@@ -19,8 +19,17 @@ class SlotPairIndex {
   void Reserve(size_t count);
   // Adds `pair` with `number` unless the pair is held already, which keeps its number.
   void Insert(const SoupSlotPair& pair, uint32_t number);
-  // The number of `pair`; none when it is not held.
-  std::optional<uint32_t> Find(const SoupSlotPair& pair) const;
+  // The number of `pair`; none when it is not held. Inline: compiling constraints asks
+  // this for nearly every option pair it enters or stores.
+  std::optional<uint32_t> Find(const SoupSlotPair& pair) const {
+    if (entries_.empty()) return std::nullopt;
+    const uint64_t packed = Packed(pair);
+    const size_t mask = entries_.size() - 1;
+    for (size_t at = Home(packed); entries_[at].used; at = (at + 1) & mask) {
+      if (entries_[at].pair == packed) return entries_[at].number;
+    }
+    return std::nullopt;
+  }
   bool Contains(const SoupSlotPair& pair) const { return Find(pair).has_value(); }
   size_t Size() const { return count_; }
 

@@ -17,7 +17,7 @@ void CPPDEntry::AddStatement(const CPPDStmt* statement) {
     default:
       break;
   }
-  if (statement->HasOption() && std::u16string_view(statement->rawKeyword) == name) {
+  if (statement->HasOption() && TextsEqual(statement->rawKeyword, name)) {
     options.push_back(statement);
     const StatementText& option = statement->option;
     if (option == u"None" || option == u"Off" || option == u"False") noneOption = statement;

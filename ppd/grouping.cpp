@@ -18,6 +18,7 @@ constexpr size_t kPrivateNonUIBucket = 7;
 // An entry's name without a leading "*Default" or "*?" (its '*' kept). Most names have
 // neither and are returned as they are; the others are built in `scratch`.
 std::u16string_view NormalisedName(std::u16string_view name, std::u16string& scratch) {
+  if (name.size() < 2 || (name[1] != u'D' && name[1] != u'?')) return name;
   for (const std::u16string_view prefix :
        {std::u16string_view(u"*Default"), std::u16string_view(u"*?")}) {
     if (name.starts_with(prefix)) {
@@ -43,7 +44,7 @@ class BucketIndex {
   // The entry's name is copied only when the entry is created. Runs of statements with the
   // same keyword ("*UIConstraints", "*Font") are common, so the last entry is tried first.
   CPPDEntry* FindOrCreate(size_t bucket, std::u16string_view name, int kind) {
-    if (last_ && lastBucket_ == bucket && last_->name == name) return last_;
+    if (last_ && lastBucket_ == bucket && TextsEqual(last_->name, name)) return last_;
     CPPDEntry* entry = Find(bucket, name);
     if (!entry) {
       auto created = std::make_unique<CPPDEntry>(kind, std::u16string(name), lists_);

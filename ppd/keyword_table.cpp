@@ -345,7 +345,7 @@ class KeywordIndex {
 
   static bool EqualFoldingAtoZ(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
-    if (a == b) return true;  // most keywords are spelt as the table spells them
+    if (TextsEqual(a, b)) return true;  // most keywords are spelt as the table spells them
     for (size_t i = 0; i < a.size(); ++i) {
       if (FoldAtoZ(a[i]) != FoldAtoZ(b[i])) return false;
     }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory_resource>
 #include <string>
 #include <string_view>
@@ -36,6 +37,12 @@ enum StatementError : int {
   kErrorMissingOption = 2,  // the keyword needs an option keyword
   kErrorForm = 3,           // the value form differs from the keyword's
 };
+
+// Whether two texts are the same. The == of std::u16string_view compares a character at a
+// time; memcmp compares whole words, and grouping compares names for every statement.
+inline bool TextsEqual(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
 
 // A statement's text, read as a std::u16string_view. Assigned a text, it copies it into
 // the memory resource it was made with. The parser instead points most texts at the
@@ -79,7 +86,9 @@ class StatementText {
   const char16_t* end() const { return data_ + size_; }
   char16_t operator[](size_t at) const { return data_[at]; }
 
-  friend bool operator==(const StatementText& a, std::u16string_view b) { return a.View() == b; }
+  friend bool operator==(const StatementText& a, std::u16string_view b) {
+    return TextsEqual(a.View(), b);
+  }
 
  private:
   void Release() {

@@ -316,6 +316,17 @@ TEST(ConstraintSections, TokenRules) {
   }
 }
 
+// A statement of two tokens after one of three: its second key stands for every option
+// (and so contributes nothing), whatever option the statement before named there.
+TEST(ConstraintSections, ShorterStatementAfterLongerOne) {
+  const std::string longer = "*UIConstraints: *InputSlot *Duplex DuplexTumble\n";
+  Compiled both(longer + "*UIConstraints: *MediaType *Duplex\n");
+  Compiled alone(longer);
+  ASSERT_EQ(both.result, 1);
+  EXPECT_EQ(both.Decoded(both.Section11()), alone.Decoded(alone.Section11()));
+  EXPECT_FALSE(alone.Decoded(alone.Section11()).empty());
+}
+
 TEST(ConstraintSections, LongTokenIsCutBeforeInterning) {
   // PPD lines are too short for such a token; a value that grew past them is set by hand.
   auto parser = ppd_test::GroupText(kFeatures + "*UIConstraints: *Duplex DuplexNoTumble\n");

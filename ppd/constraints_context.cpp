@@ -89,7 +89,8 @@ SoupSlotID ConstraintContext::InternToken(std::u16string_view token) const {
 bool ConstraintContext::IsFeature(SoupSlotID key) const { return cache_.Get(key) != nullptr; }
 
 std::optional<ConstraintContext::PairId> ConstraintContext::Find(const SoupSlotPair& pair) const {
-  return ids_.Find(pair);
+  // Any slot that names no string is the absent option.
+  return ids_.Find({pair.first, pair.second.IsNone() ? SoupSlotID() : pair.second});
 }
 
 std::optional<ConstraintContext::PairId> ConstraintContext::FindOption(PairId id,

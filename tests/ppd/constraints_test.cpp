@@ -505,6 +505,7 @@ TEST(ConstraintContext, NumbersThePairsOfKeysWithOptions) {
             (std::vector<Pair>{
                 {"*B", ""}, {"*B", "b2"}, {"*B", "b1"}, {"*A", ""}, {"*A", "a1"}, {"*A", "a2"}}));
   EXPECT_TRUE(context.IsEveryOption(f.Id(context, {"*A", ""})));
+  EXPECT_EQ(context.Find({f.S("*A"), Slot(-3)}), f.Id(context, {"*A", ""}));
   EXPECT_FALSE(context.IsEveryOption(f.Id(context, {"*A", "a2"})));
 
   // Options in list order with repeats; the neutral one left out where asked for.

@@ -9,36 +9,39 @@ CPPDSettings::CPPDSettings(const CBaseFileIOPlugIn* plugIn)
 
 int CPPDSettings::LoadSource(std::u16string_view name, const CBaseFileIOPlugIn* plugIn) {
   includesFollowed_ = 0;
+  // The whole list is validated in order: the statements of earlier loads now, each new
+  // one as it is parsed. Nothing a parse does depends on the slots or the errors, so this
+  // gives what a pass over the finished list gives, without walking it a second time.
+  for (CPPDStmt* statement : statements) Validate(*statement);
+  validateParsed_ = true;
   const int result = ParseFile(name, statements, plugIn);
-  Validate();
+  validateParsed_ = false;
   return result;
 }
 
 // The slots keep their statements from one load to the next, so once-only keywords of an
 // earlier source count against a later one.
-void CPPDSettings::Validate() {
-  for (CPPDStmt* statement : statements) {
-    const KeywordRow* row = statement->entry;
-    bool repeated = false;
-    if (row && row->id >= 0 && row->id < kKeywordSlots) {
-      const CPPDStmt*& slot = byId_[static_cast<size_t>(row->id)];
-      if (row->repeat == 1 || !slot || row->needsOption) {
-        slot = statement;
-      } else {
-        repeated = true;
-      }
-    }
-    if (repeated) {
-      statement->error = kErrorRepeated;
-    } else if (!row) {
-      statement->error = kErrorNone;
-    } else if (row->needsOption && !statement->HasOption()) {
-      statement->error = kErrorMissingOption;
-    } else if (row->form != statement->valueForm) {
-      statement->error = kErrorForm;
+void CPPDSettings::Validate(CPPDStmt& statement) {
+  const KeywordRow* row = statement.entry;
+  bool repeated = false;
+  if (row && row->id >= 0 && row->id < kKeywordSlots) {
+    const CPPDStmt*& slot = byId_[static_cast<size_t>(row->id)];
+    if (row->repeat == 1 || !slot || row->needsOption) {
+      slot = &statement;
     } else {
-      statement->error = kErrorNone;
+      repeated = true;
     }
+  }
+  if (repeated) {
+    statement.error = kErrorRepeated;
+  } else if (!row) {
+    statement.error = kErrorNone;
+  } else if (row->needsOption && !statement.HasOption()) {
+    statement.error = kErrorMissingOption;
+  } else if (row->form != statement.valueForm) {
+    statement.error = kErrorForm;
+  } else {
+    statement.error = kErrorNone;
   }
 }
 

@@ -70,7 +70,8 @@ class CPPDSettings {
   std::u16string languageCode = u"en";
 
  private:
-  void Validate();
+  // Marks a repeated once-only keyword, a missing option keyword or a wrong value form.
+  void Validate(CPPDStmt& statement);
   CPPDStmt* NewStatement();
   void IncludeFile(std::u16string_view value, StatementList& statements,
                    const CBaseFileIOPlugIn* plugIn);
@@ -79,6 +80,7 @@ class CPPDSettings {
   std::array<const CPPDStmt*, kKeywordSlots> byId_{};
   std::vector<std::u16string> openSources_;  // the include chain being parsed
   size_t includesFollowed_ = 0;              // in the current load
+  bool validateParsed_ = false;              // ParseFile validates what it adds (a load)
 };
 
 }  // namespace PPDParser

@@ -354,6 +354,7 @@ int CPPDSettings::ParseFile(std::u16string_view name, StatementList& list,
     }
     if (followsRow && row->id == kIdLanguageVersion) SetLanguage(*this, statement->value);
     list.push_back(statement);
+    if (validateParsed_) Validate(*statement);
   }
   // A statement cut off by the end of the data is no failure of the source.
   if (result == 0 && stream.GetStatus() == kIOIncomplete) result = 1;

@@ -42,25 +42,6 @@ void* StatementArena::do_allocate(size_t bytes, size_t alignment) {
   return result;
 }
 
-std::byte* StatementArena::Room(size_t bytes, size_t alignment) {
-  // Blocks are aligned for any fundamental type, which is all statements and texts need.
-  if (alignment > alignof(std::max_align_t) || bytes > kBlockSize) throw std::bad_alloc();
-  // Alignments are powers of two: the padding is a mask, not a division.
-  const size_t padding = (0 - reinterpret_cast<uintptr_t>(next_)) & (alignment - 1);
-  if (!next_ || padding + bytes > left_) {
-    NextBlock();
-  } else {
-    next_ += padding;
-    left_ -= padding;
-  }
-  return next_;
-}
-
-void StatementArena::Take(size_t bytes) {
-  next_ += bytes;
-  left_ -= bytes;
-}
-
 void StatementArena::NextBlock() {
   std::vector<Block>& spare = SpareBlocks();
   if (spare.empty()) {

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <memory_resource>
+#include <new>
 #include <vector>
 
 namespace PPDParser {
@@ -32,8 +34,24 @@ class StatementArena final : public std::pmr::memory_resource {
   // the first `bytes` of it; the next Room or allocation starts right after them. A Room
   // that still fits in the current block starts where the last Take ended, so what is
   // kept from successive Rooms is contiguous until a block runs out.
-  std::byte* Room(size_t bytes, size_t alignment);
-  void Take(size_t bytes);
+  // Inline: the parser asks for room for every line it reads.
+  std::byte* Room(size_t bytes, size_t alignment) {
+    // Blocks are aligned for any fundamental type, which is all statements and texts need.
+    if (alignment > alignof(std::max_align_t) || bytes > kBlockSize) throw std::bad_alloc();
+    // Alignments are powers of two: the padding is a mask, not a division.
+    const size_t padding = (0 - reinterpret_cast<uintptr_t>(next_)) & (alignment - 1);
+    if (!next_ || padding + bytes > left_) {
+      NextBlock();
+    } else {
+      next_ += padding;
+      left_ -= padding;
+    }
+    return next_;
+  }
+  void Take(size_t bytes) {
+    next_ += bytes;
+    left_ -= bytes;
+  }
 
  private:
   using Block = std::unique_ptr<std::byte[]>;

@@ -30,7 +30,10 @@ ConstraintContext::ConstraintContext(CBaseSoup& soup, const KVCache& cache,
   ids_.Reserve(optionCount);
   std::vector<SoupSlotID> slots;
   std::vector<SoupSlotID> ascending;
-  for (const auto& [key, node] : keys) {
+  for (const auto& keyAndNode : keys) {
+    // A plain variable: the lambdas below capture it, which clang refuses for a binding.
+    const SoupSlotID key = keyAndNode.first;
+    const auto& node = keyAndNode.second;
     if (!node.children) continue;
     slots.clear();
     for (const COptData& option : *node.children) slots.push_back(OptionSlot(option));

@@ -90,12 +90,12 @@ uint32_t WriteOptionRecord(const CPPDEntry& entry, const RecordOut& out) {
   for (const CPPDStmt* option : entry.options) {
     // Equal texts have one id: the option named by the default, and an option translated as
     // itself, are not looked up in the soup a second time.
+    const std::u16string_view name = option->option;
+    const std::u16string_view translation = option->optionTranslation;
     const bool isDefault =
-        entry.defaultStatement && option->option == entry.defaultStatement->value;
-    const uint16_t optionId = isDefault ? defaultId : out.Intern(option->option);
-    const uint16_t translationId = option->optionTranslation == option->option
-                                       ? optionId
-                                       : out.Intern(option->optionTranslation);
+        entry.defaultStatement && name == std::u16string_view(entry.defaultStatement->value);
+    const uint16_t optionId = isDefault ? defaultId : out.Intern(name);
+    const uint16_t translationId = translation == name ? optionId : out.Intern(translation);
     const uint16_t valueId = out.Intern(option->value);
     out.U16(at, optionId);
     out.U16(at + 2, translationId);

@@ -89,6 +89,10 @@ class StatementText {
   friend bool operator==(const StatementText& a, std::u16string_view b) {
     return TextsEqual(a.View(), b);
   }
+  // Spelt out: with only the one above, comparing two texts is ambiguous to clang.
+  friend bool operator==(const StatementText& a, const StatementText& b) {
+    return TextsEqual(a.View(), b.View());
+  }
 
  private:
   void Release() {

@@ -32,6 +32,10 @@ TEST(StatementText, AssignedTextsAreCopiedAndOutliveTheirSource) {
   copy = text;
   text = u"changed";
   EXPECT_EQ(copy, u"original");
+  EXPECT_FALSE(copy == text);
+  text = u"original";
+  EXPECT_TRUE(copy == text);  // two texts compare by their characters
+  EXPECT_NE(copy.data(), text.data());
   EXPECT_EQ(std::u16string_view(copy).size(), 8u);
 }
 

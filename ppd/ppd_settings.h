@@ -80,7 +80,9 @@ class CPPDSettings {
   std::array<const CPPDStmt*, kKeywordSlots> byId_{};
   std::vector<std::u16string> openSources_;  // the include chain being parsed
   size_t includesFollowed_ = 0;              // in the current load
-  bool validateParsed_ = false;              // ParseFile validates what it adds (a load)
+  std::u16string_view lastKeyword_;          // the raw keyword last looked up, and its row
+  const KeywordRow* lastKeywordRow_ = nullptr;
+  bool validateParsed_ = false;  // ParseFile validates what it adds (a load)
 };
 
 }  // namespace PPDParser

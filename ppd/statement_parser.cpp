@@ -286,7 +286,13 @@ int CPPDSettings::ParseStatement(CBaseIO& stream, CPPDStmt*& statement) {
   const std::u16string_view rawKeyword(start, static_cast<size_t>(keywordEnd - start));
   s.rawKeyword.Refer(rawKeyword);
   s.position = position;
-  s.entry = CPPDStmtInfo().FindKeyword(rawKeyword);
+  // Runs of statements share a keyword ("*Font", a feature's options, "*UIConstraints"):
+  // the last keyword's row is tried before the table. Its text stays in the kept lines.
+  if (!TextsEqual(rawKeyword, lastKeyword_)) {
+    lastKeyword_ = rawKeyword;
+    lastKeywordRow_ = CPPDStmtInfo().FindKeyword(rawKeyword);
+  }
+  s.entry = lastKeywordRow_;
   const auto modifier =
       std::find_if(std::begin(kModifierPrefixes), std::end(kModifierPrefixes),
                    [&](const ModifierPrefix& m) { return rawKeyword.starts_with(m.prefix); });

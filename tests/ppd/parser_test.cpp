@@ -164,6 +164,19 @@ TEST(Parser, TextsOfManyLongStatementsStayIntact) {
   }
 }
 
+TEST(Parser, EachStatementGetsTheRowOfItsOwnKeyword) {
+  // Runs of one keyword, broken by the same letters in another case and by a longer name.
+  const auto settings = ParseText(
+      "*PageSize A4: \"x\"\n*PageSize A5: \"y\"\n*pagesize A6: \"z\"\n"
+      "*PageSizeX A7: \"w\"\n*PageSize A3: \"v\"\n*Font Courier: Standard\n");
+  ASSERT_EQ(settings->statements.size(), 6u);
+  std::vector<int> ids;
+  for (const CPPDStmt* s : settings->statements) ids.push_back(s->KeywordId());
+  const int pageSize = CPPDStmtInfo().FindKeyword(u"*PageSize")->id;
+  const int font = CPPDStmtInfo().FindKeyword(u"*Font")->id;
+  EXPECT_EQ(ids, (std::vector<int>{pageSize, pageSize, pageSize, -1, pageSize, font}));
+}
+
 TEST(Parser, HowAFailedStatementEndsTheSource) {
   struct Case {
     const char* name;

@@ -1,7 +1,6 @@
 #include "ppd/constraints_tokens.h"
 
-#include <cstring>
-
+#include "ppd/statement.h"
 #include "settings/str_soup.h"
 
 namespace PPDParser {
@@ -10,11 +9,6 @@ namespace {
 
 // Enough for the distinct tokens of most PPDs without growing.
 constexpr size_t kInitialSize = 512;
-
-// Equal texts are equal bytes: one compare of the bytes, not a loop over the units.
-bool SameText(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
-}
 
 }  // namespace
 
@@ -25,7 +19,7 @@ ConstraintToken ConstraintTokens::Intern(std::u16string_view token) {
   size_t at = hash & mask;
   for (; !entries_[at].text.empty(); at = (at + 1) & mask) {
     const Entry& entry = entries_[at];
-    if (entry.hash == hash && SameText(entry.text, token)) return entry.token;
+    if (entry.hash == hash && TextsEqual(entry.text, token)) return entry.token;
   }
   Entry& added = entries_[at];
   added.text = token;

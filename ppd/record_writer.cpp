@@ -93,9 +93,10 @@ uint32_t WriteOptionRecord(const CPPDEntry& entry, const RecordOut& out) {
     const std::u16string_view name = option->option;
     const std::u16string_view translation = option->optionTranslation;
     const bool isDefault =
-        entry.defaultStatement && name == std::u16string_view(entry.defaultStatement->value);
+        entry.defaultStatement && TextsEqual(name, entry.defaultStatement->value);
     const uint16_t optionId = isDefault ? defaultId : out.Intern(name);
-    const uint16_t translationId = translation == name ? optionId : out.Intern(translation);
+    const uint16_t translationId =
+        TextsEqual(translation, name) ? optionId : out.Intern(translation);
     const uint16_t valueId = out.Intern(option->value);
     out.U16(at, optionId);
     out.U16(at + 2, translationId);

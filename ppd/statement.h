@@ -41,7 +41,9 @@ enum StatementError : int {
 // Whether two texts are the same. The == of std::u16string_view compares a character at a
 // time; memcmp compares whole words, and grouping compares names for every statement.
 inline bool TextsEqual(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+  // An empty view may have no data at all, which memcmp must not be given.
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
 }
 
 // A statement's text, read as a std::u16string_view. Assigned a text, it copies it into
@@ -52,6 +54,7 @@ class StatementText {
  public:
   explicit StatementText(std::pmr::memory_resource* memory = std::pmr::get_default_resource())
       : memory_(memory) {}
+  // A copy owns its characters, in the default memory resource.
   StatementText(const StatementText& other) : StatementText() { *this = other.View(); }
   StatementText& operator=(const StatementText& other) { return *this = other.View(); }
   StatementText& operator=(std::u16string_view text) {

@@ -25,7 +25,7 @@ inline constexpr size_t kMaxIncludeDepth = 8;
 // of itself many times over would otherwise multiply the work at every level.
 inline constexpr size_t kMaxIncludes = 64;
 
-// Statements live in the arenas of the CPPDSettings that parsed it and are released with
+// Statements live in the arenas of the CPPDSettings that parsed them and are released with
 // them, never one by one: an arena statement holds nothing its arenas do not release.
 using StatementList = std::vector<CPPDStmt*>;
 using Bucket = std::vector<std::unique_ptr<CPPDEntry>>;

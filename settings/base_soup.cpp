@@ -211,7 +211,7 @@ SoupSlotID CBaseSoup::AppendHeld(std::u16string_view text) {
   const SoupSlotID slot(static_cast<int32_t>(strings_.size()));
   try {
     strings_.emplace_back(stored, text.size());
-    IndexHeld(strings_.back(), slot);
+    IndexHeld(strings_, slot);
   } catch (const std::bad_alloc&) {
     if (strings_.size() > static_cast<size_t>(slot.Index())) strings_.pop_back();
     return SoupSlotID();
@@ -238,7 +238,7 @@ bool CBaseSoup::ReplaceAll(TextArena arena, std::vector<std::u16string_view> tex
   try {
     ReserveIndexHeld(texts.size());
     for (size_t slot = 0; slot < texts.size(); ++slot) {
-      IndexHeld(texts[slot], SoupSlotID(static_cast<int32_t>(slot)));
+      IndexHeld(texts, SoupSlotID(static_cast<int32_t>(slot)));
     }
   } catch (const std::bad_alloc&) {
     ClearHeld();

@@ -80,11 +80,13 @@ class CStrSoupTmplt : public CBaseSoup {
   }
 
  protected:
-  SoupSlotID FindHeld(std::u16string_view text) const override { return index_.Find(text); }
+  SoupSlotID FindHeld(std::u16string_view text) const override {
+    return index_.Find(text, StringsHeld());
+  }
 
-  // Views of the copies the base holds; an equal string maps to its newest slot.
-  void IndexHeld(std::u16string_view stored, SoupSlotID slot) override {
-    index_.Insert(stored, slot);
+  // An equal string maps to its newest slot.
+  void IndexHeld(std::span<const std::u16string_view> texts, SoupSlotID slot) override {
+    index_.Insert(slot, texts);
   }
 
   void ClearIndexHeld() override { index_.Clear(); }

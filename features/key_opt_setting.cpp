@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/thread_block_cache.h"
 #include "features/feature_code.h"
 #include "features/feature_context.h"
 #include "features/output_text.h"
@@ -51,6 +52,24 @@ std::unique_ptr<CKeyOptSetting> CKeyOptSetting::Create(const uint8_t* record) {
 
 std::unique_ptr<CKeySetting> CKeyOptSetting::Clone() const {
   return std::make_unique<CKeyOptSetting>(*this);
+}
+
+namespace {
+
+using OptionSettingBlocks = ThreadBlockCache<sizeof(CKeyOptSetting)>;
+
+}  // namespace
+
+void* CKeyOptSetting::operator new(size_t size) {
+  return size == sizeof(CKeyOptSetting) ? OptionSettingBlocks::Take() : ::operator new(size);
+}
+
+void CKeyOptSetting::operator delete(void* block, size_t size) noexcept {
+  if (size == sizeof(CKeyOptSetting)) {
+    OptionSettingBlocks::Give(block);
+  } else {
+    ::operator delete(block);
+  }
 }
 
 const char16_t* CKeyOptSetting::GetCodeTemplate(FeatureContext* context) const {

@@ -31,11 +31,9 @@ class ThreadBlockCache {
   // A block of BlockSize bytes; throws std::bad_alloc as operator new does.
   static void* Take() {
     if constexpr (kCaching) {
-      if (!gone_ && list_.head) {
-        FreeBlock* block = list_.head;
-        list_.head = block->next;
-        --list_.count;
-        return block;
+      if (!gone_) {
+        Stack& stack = stack_;
+        if (stack.count > 0) return stack.blocks[--stack.count];
       }
     }
     return ::operator new(BlockSize);
@@ -44,36 +42,30 @@ class ThreadBlockCache {
   // Takes back a block from Take, of any thread.
   static void Give(void* block) noexcept {
     if constexpr (kCaching) {
-      if (!gone_ && list_.count < Kept) {
-        list_.head = ::new (block) FreeBlock{list_.head};
-        ++list_.count;
-        return;
+      if (!gone_) {
+        Stack& stack = stack_;
+        if (stack.count < Kept) {
+          stack.blocks[stack.count++] = block;
+          return;
+        }
       }
     }
     ::operator delete(block);
   }
 
  private:
-  static_assert(BlockSize >= sizeof(void*), "a free block holds the link to the next");
-
-  struct FreeBlock {
-    FreeBlock* next;
-  };
-  struct List {
-    FreeBlock* head = nullptr;
+  // The free blocks' addresses, not links inside the blocks: taking one then reads this
+  // array, which is warm, rather than the block, which may have left the cache.
+  struct Stack {
+    void* blocks[Kept];
     size_t count = 0;
-    ~List() {
+    ~Stack() {
       gone_ = true;
-      while (head) {
-        FreeBlock* next = head->next;
-        ::operator delete(head);
-        head = next;
-      }
-      count = 0;
+      while (count > 0) ::operator delete(blocks[--count]);
     }
   };
 
-  static inline thread_local List list_;
-  // Trivially destructible, so it still reads true once list_ is destroyed.
+  static inline thread_local Stack stack_;
+  // Trivially destructible, so it still reads true once stack_ is destroyed.
   static inline thread_local bool gone_ = false;
 };

@@ -236,10 +236,7 @@ bool CBaseSoup::ReplaceAll(TextArena arena, std::vector<std::u16string_view> tex
   AutoLock hold(mutex_);
   ClearHeld();
   try {
-    ReserveIndexHeld(texts.size());
-    for (size_t slot = 0; slot < texts.size(); ++slot) {
-      IndexHeld(texts, SoupSlotID(static_cast<int32_t>(slot)));
-    }
+    IndexAllHeld(texts);
   } catch (const std::bad_alloc&) {
     ClearHeld();
     return false;

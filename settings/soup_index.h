@@ -35,6 +35,21 @@ class SoupIndex {
     entry = {slot, hash};
   }
 
+  // Maps every text of `texts` to its slot, in slot order, as an Insert of each would. May
+  // throw std::bad_alloc, leaving the index as it was.
+  void InsertAll(Texts texts) {
+    Reserve(count_ + texts.size());
+    // The hashes first, in a loop of their own: neighbouring texts are hashed side by side
+    // instead of each waiting for the probe before it.
+    std::vector<uint32_t> hashes(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) hashes[i] = HashOf(texts[i]);
+    for (size_t i = 0; i < texts.size(); ++i) {
+      Entry& entry = table_[Position(texts[i], hashes[i], texts)];
+      if (entry.slot.IsNone()) ++count_;
+      entry = {SoupSlotID(static_cast<int32_t>(i)), hashes[i]};
+    }
+  }
+
   // Room for `count` strings in all without a further rehash.
   void Reserve(size_t count) {
     size_t size = kMinimumSize;

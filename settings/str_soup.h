@@ -91,7 +91,9 @@ class CStrSoupTmplt : public CBaseSoup {
 
   void ClearIndexHeld() override { index_.Clear(); }
 
-  void ReserveIndexHeld(size_t count) override { index_.Reserve(count); }
+  void IndexAllHeld(std::span<const std::u16string_view> texts) override {
+    index_.InsertAll(texts);
+  }
 
  private:
   SoupIndex<typename Less::Hash, typename Less::Equal> index_;

@@ -65,6 +65,18 @@ TEST(SoupIndex, FindsEveryStringAfterGrowingAndTheNewestSlotOfEqualOnes) {
   EXPECT_TRUE(index.Find(texts[0], texts).IsNone());
 }
 
+TEST(SoupIndex, InsertAllMatchesInsertingEachSlotInTurn) {
+  const std::vector<std::u16string_view> texts = {u"Letter", u"A4", u"Letter", u"", u"A4", u"B5"};
+  Index each;
+  for (size_t i = 0; i < texts.size(); ++i) each.Insert(SoupSlotID(static_cast<int32_t>(i)), texts);
+  Index all;
+  all.InsertAll(texts);
+  for (const std::u16string_view text : texts)
+    EXPECT_EQ(all.Find(text, texts), each.Find(text, texts));
+  EXPECT_EQ(all.Find(u"Letter", texts), SoupSlotID(2));  // the newest of equal strings
+  EXPECT_TRUE(all.Find(u"Legal", texts).IsNone());
+}
+
 }  // namespace
 
 TEST(SoupTextHash, SeparatesNearTextsAndSpreadsTheLowBits) {

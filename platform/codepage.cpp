@@ -336,6 +336,26 @@ size_t WidenAscii(std::string_view bytes, char16_t* out) {
   return done;
 }
 
+size_t NarrowAscii(std::u16string_view text, char* out) {
+  const size_t size = text.size();
+  size_t done = 0;
+#if defined(__SSE2__)
+  const __m128i highBits = _mm_set1_epi16(static_cast<int16_t>(0xFF80));
+  const __m128i zero = _mm_setzero_si128();
+  for (; size - done >= 8; done += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + done));
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, highBits), zero);
+    if (_mm_movemask_epi8(ascii) != 0xFFFF) break;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + done), _mm_packus_epi16(units, units));
+  }
+#endif
+  while (done < size && text[done] < 0x80) {
+    out[done] = static_cast<char>(text[done]);
+    ++done;
+  }
+  return done;
+}
+
 uint32_t AnsiCodePage() {
   const uint32_t configured = GetSettings().ansiCodePage;
   if (configured == kCodePageAnsi || configured == kCodePageThreadAnsi ||

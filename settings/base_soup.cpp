@@ -76,13 +76,24 @@ std::vector<uint8_t> CBaseSoup::SaveBlock() const {
   if (tableEnd > std::numeric_limits<uint32_t>::max()) return {};
   std::vector<uint8_t> block;
   try {
+    // Room for an all-ASCII soup, the usual case, in one allocation.
+    uint64_t asciiSize = tableEnd;
+    for (const std::u16string_view text : strings_) asciiSize += text.size() + 1;
+    if (asciiSize <= std::numeric_limits<uint32_t>::max()) block.reserve(asciiSize);
     block.resize(tableEnd);
     std::string converted;
     for (size_t i = 0; i < count; ++i) {
-      StoreLE32(block.data() + kHeaderSize + kEntrySize * i, static_cast<uint32_t>(block.size()));
-      platform::WideToMultiByte(platform::kCodePageUtf8, strings_[i], converted);
-      block.insert(block.end(), converted.begin(), converted.end());
-      block.push_back(0);
+      const std::u16string_view text = strings_[i];
+      const size_t at = block.size();
+      StoreLE32(block.data() + kHeaderSize + kEntrySize * i, static_cast<uint32_t>(at));
+      // ASCII text is its own UTF-8: it is narrowed straight into the block.
+      block.resize(at + text.size() + 1);
+      if (platform::NarrowAscii(text, reinterpret_cast<char*>(block.data() + at)) < text.size()) {
+        block.resize(at);
+        platform::WideToMultiByte(platform::kCodePageUtf8, text, converted);
+        block.insert(block.end(), converted.begin(), converted.end());
+        block.push_back(0);
+      }
       // The block's size fields are 32-bit; a larger soup has no block.
       if (block.size() > std::numeric_limits<uint32_t>::max()) return {};
     }

@@ -22,6 +22,21 @@ constexpr uint32_t kEntrySize = 4;
 
 constexpr size_t kInitialCapacity = 512;
 
+// The part of `text` before its first NUL. Interned texts rarely hold one, yet each must be
+// searched: four units are tested at a time.
+std::u16string_view BeforeNul(std::u16string_view text) {
+  constexpr uint64_t kLowBits = 0x0001000100010001;
+  constexpr uint64_t kHighBits = 0x8000800080008000;
+  size_t at = 0;
+  for (; text.size() - at >= 4; at += 4) {
+    uint64_t units;
+    std::memcpy(&units, text.data() + at, sizeof units);
+    if ((units - kLowBits) & ~units & kHighBits) break;  // some unit is 0
+  }
+  while (at < text.size() && text[at] != 0) ++at;
+  return text.substr(0, at);
+}
+
 }  // namespace
 
 CBaseSoup::CBaseSoup() { strings_.reserve(kInitialCapacity); }
@@ -41,7 +56,7 @@ const char16_t* CBaseSoup::GetString(SoupSlotID slot) const {
 }
 
 SoupSlotID CBaseSoup::InternString(std::u16string_view text) {
-  text = text.substr(0, text.find(u'\0'));
+  text = BeforeNul(text);
   AutoLock hold(mutex_);
   return InternHeld(text);
 }

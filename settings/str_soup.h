@@ -60,9 +60,18 @@ struct SoupTextHash {
 // Orders NUL-terminated wide strings code unit by code unit as unsigned 16-bit values; a
 // prefix orders first. Case-sensitive: "Yes" and "YES" are different strings. Hash and
 // Equal give the soup's index the same notion of one string.
+// Equal texts are equal bytes: one memcmp, where comparing char16_t views would loop over
+// the units.
+struct SoupTextEqual {
+  bool operator()(std::u16string_view a, std::u16string_view b) const noexcept {
+    return a.size() == b.size() &&
+           std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+  }
+};
+
 struct LessSensitive {
   using Hash = SoupTextHash;
-  using Equal = std::equal_to<std::u16string_view>;
+  using Equal = SoupTextEqual;
 
   bool operator()(const char16_t* left, const char16_t* right) const {
     for (;; ++left, ++right) {

@@ -39,7 +39,7 @@ std::u16string_view BeforeNul(std::u16string_view text) {
 
 }  // namespace
 
-CBaseSoup::CBaseSoup() { strings_.reserve(kInitialCapacity); }
+CBaseSoup::CBaseSoup() = default;
 
 CBaseSoup::~CBaseSoup() = default;
 
@@ -236,6 +236,9 @@ SoupSlotID CBaseSoup::AppendHeld(std::u16string_view text) {
   if (!stored) return SoupSlotID();
   const SoupSlotID slot(static_cast<int32_t>(strings_.size()));
   try {
+    // Room for a typical PPD's strings is taken at the first append, not at construction:
+    // a soup loaded from a block brings its own.
+    if (strings_.capacity() == 0) strings_.reserve(kInitialCapacity);
     strings_.emplace_back(stored, text.size());
     IndexHeld(strings_, slot);
   } catch (const std::bad_alloc&) {

@@ -1,9 +1,13 @@
 #include "features/key_opt_setting.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <memory_resource>
 #include <utility>
 #include <vector>
 
+#include "common/thread_block_cache.h"
 #include "features/feature_code.h"
 #include "features/feature_context.h"
 #include "features/output_text.h"
@@ -50,6 +54,24 @@ std::unique_ptr<CKeySetting> CKeyOptSetting::Clone() const {
   return std::make_unique<CKeyOptSetting>(*this);
 }
 
+namespace {
+
+using OptionSettingBlocks = ThreadBlockCache<sizeof(CKeyOptSetting)>;
+
+}  // namespace
+
+void* CKeyOptSetting::operator new(size_t size) {
+  return size == sizeof(CKeyOptSetting) ? OptionSettingBlocks::Take() : ::operator new(size);
+}
+
+void CKeyOptSetting::operator delete(void* block, size_t size) noexcept {
+  if (size == sizeof(CKeyOptSetting)) {
+    OptionSettingBlocks::Give(block);
+  } else {
+    ::operator delete(block);
+  }
+}
+
 const char16_t* CKeyOptSetting::GetCodeTemplate(FeatureContext* context) const {
   if (!context || !context->soup || valueId_.IsNone()) return nullptr;
   return COptionUtil(context->soup, context->forest).GetOptionValue(keyId_, valueId_);
@@ -81,14 +103,17 @@ int CKeyOptSetting::CompileOptions(const uint8_t* record, OptionList* options) c
   const auto entry = [record](size_t i) { return record + kEntriesOffset + kEntrySize * i; };
   // Only the first entry of a name makes an option. Sorting (name, entry) pairs finds the
   // first of each name without a node per name.
-  std::vector<std::pair<SoupSlotID, size_t>> names;
+  // The scratch lists of a typical record fit on the stack; only huge ones allocate.
+  std::array<std::byte, 4096> scratchBytes;
+  std::pmr::monotonic_buffer_resource scratch(scratchBytes.data(), scratchBytes.size());
+  std::pmr::vector<std::pair<SoupSlotID, size_t>> names(&scratch);
   names.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     const SoupSlotID name = RecordSlot(entry(i), 0);
     if (!name.IsNone()) names.emplace_back(name, i);
   }
   std::sort(names.begin(), names.end());
-  std::vector<bool> isFirst(count, false);
+  std::pmr::vector<bool> isFirst(count, false, &scratch);
   for (size_t j = 0; j < names.size(); ++j) {
     if (j == 0 || names[j].first != names[j - 1].first) isFirst[names[j].second] = true;
   }

@@ -3,6 +3,8 @@
 // forest, and emits the chosen option's invocation as feature code.
 #pragma once
 
+#include <cstddef>
+
 #include "features/key_base_setting.h"
 
 class CBaseSoup;
@@ -16,6 +18,11 @@ class CKeyOptSetting : public CKeyBaseSetting {
   static std::unique_ptr<CKeyOptSetting> Create(const uint8_t* record);
 
   std::unique_ptr<CKeySetting> Clone() const override;
+
+  // Loading settings makes one of these per option, hundreds per PPD, and frees them
+  // together: their blocks come from a per-thread cache rather than from malloc each time.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size) noexcept;
   // The invocation text of the chosen option, owned by the context's soup; null without a
   // context, soup or choice, or when the forest lists no such option or no invocation.
   const char16_t* GetCodeTemplate(FeatureContext* context) const override;

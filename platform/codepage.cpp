@@ -2,6 +2,10 @@
 
 #include <iconv.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -304,22 +308,49 @@ size_t WidenAscii(std::string_view bytes, char16_t* out) {
   const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
   const size_t size = bytes.size();
   size_t done = 0;
-  // Fixed-size blocks, so that the compiler checks and widens each block with vector
-  // instructions; most text handed to this layer is ASCII throughout.
-  constexpr size_t kBlock = 16;
-  while (size - done >= kBlock) {
-    // A local copy of the block: `out` could alias `in` as far as the compiler knows, which
-    // would keep the widening loop scalar.
-    uint8_t block[kBlock];
-    std::memcpy(block, in + done, kBlock);
-    uint8_t any = 0;
-    for (size_t i = 0; i < kBlock; ++i) any |= block[i];
-    if (any >= 0x80) break;
-    for (size_t i = 0; i < kBlock; ++i) out[done + i] = block[i];
-    done += kBlock;
+  // Most text handed to this layer is ASCII throughout: sixteen bytes are checked and
+  // widened at a time, then eight, then one.
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; size - done >= 16; done += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done));
+    if (_mm_movemask_epi8(block) != 0) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), _mm_unpacklo_epi8(block, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done + 8), _mm_unpackhi_epi8(block, zero));
+  }
+#endif
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  for (; size - done >= 8; done += 8) {
+    // A local copy: `out` could alias `in` as far as the compiler knows.
+    uint8_t block[8];
+    std::memcpy(block, in + done, sizeof block);
+    uint64_t word;
+    std::memcpy(&word, block, sizeof word);
+    if (word & kHighBits) break;
+    for (size_t i = 0; i < sizeof block; ++i) out[done + i] = block[i];
   }
   while (done < size && in[done] < 0x80) {
     out[done] = in[done];
+    ++done;
+  }
+  return done;
+}
+
+size_t NarrowAscii(std::u16string_view text, char* out) {
+  const size_t size = text.size();
+  size_t done = 0;
+#if defined(__SSE2__)
+  const __m128i highBits = _mm_set1_epi16(static_cast<int16_t>(0xFF80));
+  const __m128i zero = _mm_setzero_si128();
+  for (; size - done >= 8; done += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + done));
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, highBits), zero);
+    if (_mm_movemask_epi8(ascii) != 0xFFFF) break;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + done), _mm_packus_epi16(units, units));
+  }
+#endif
+  while (done < size && text[done] < 0x80) {
+    out[done] = static_cast<char>(text[done]);
     ++done;
   }
   return done;

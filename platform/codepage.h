@@ -25,6 +25,9 @@ bool IsCodePageSupported(uint32_t codePage);
 // bytes.size() units, and returns how many there were. Every supported code page maps these
 // bytes to the same code points, so for a supported code page they are already converted.
 size_t WidenAscii(std::string_view bytes, char16_t* out);
+// The reverse: narrows the leading units of `text` below 0x80 into `out`, which has room for
+// text.size() bytes, and returns how many there were.
+size_t NarrowAscii(std::u16string_view text, char* out);
 
 // Converts bytes in `codePage` to UTF-16. Bytes that do not convert become U+FFFD and the
 // rest of the text survives. Embedded NULs are converted like any other character.

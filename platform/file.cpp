@@ -211,12 +211,13 @@ bool ReplaceFileContent(const std::string& target, const void* content, size_t s
   int fd = -1;
   const std::optional<std::string> temporary = CreateTempFile(target, fd);
   if (!temporary) return false;
-  // The new content reaches the disk before the name points at it, so that after a crash
-  // the name never leads to a torn file. Only the data and the size need to be there first;
-  // the timestamps do not.
-  const bool written = (size == 0 || content) &&
-                       WriteAll(fd, content, size) == static_cast<int64_t>(size) &&
-                       ::fdatasync(fd) == 0;
+  // Readers see the old file or the whole new one, never a half-written one. There is no
+  // sync before the rename: what this replaces is derived data that is rebuilt when it is
+  // short or missing, and Linux file systems in their default modes write a file renamed
+  // over another before the rename itself (ext4's auto_da_alloc, XFS, btrfs). A sync would
+  // hold every caller on the disk, several milliseconds on a spinning one.
+  const bool written =
+      (size == 0 || content) && WriteAll(fd, content, size) == static_cast<int64_t>(size);
   ::close(fd);
   if (written && ::rename(temporary->c_str(), target.c_str()) == 0) return true;
   ::unlink(temporary->c_str());

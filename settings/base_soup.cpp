@@ -22,9 +22,24 @@ constexpr uint32_t kEntrySize = 4;
 
 constexpr size_t kInitialCapacity = 512;
 
+// The part of `text` before its first NUL. Interned texts rarely hold one, yet each must be
+// searched: four units are tested at a time.
+std::u16string_view BeforeNul(std::u16string_view text) {
+  constexpr uint64_t kLowBits = 0x0001000100010001;
+  constexpr uint64_t kHighBits = 0x8000800080008000;
+  size_t at = 0;
+  for (; text.size() - at >= 4; at += 4) {
+    uint64_t units;
+    std::memcpy(&units, text.data() + at, sizeof units);
+    if ((units - kLowBits) & ~units & kHighBits) break;  // some unit is 0
+  }
+  while (at < text.size() && text[at] != 0) ++at;
+  return text.substr(0, at);
+}
+
 }  // namespace
 
-CBaseSoup::CBaseSoup() { strings_.reserve(kInitialCapacity); }
+CBaseSoup::CBaseSoup() = default;
 
 CBaseSoup::~CBaseSoup() = default;
 
@@ -41,7 +56,7 @@ const char16_t* CBaseSoup::GetString(SoupSlotID slot) const {
 }
 
 SoupSlotID CBaseSoup::InternString(std::u16string_view text) {
-  text = text.substr(0, text.find(u'\0'));
+  text = BeforeNul(text);
   AutoLock hold(mutex_);
   return InternHeld(text);
 }
@@ -76,13 +91,24 @@ std::vector<uint8_t> CBaseSoup::SaveBlock() const {
   if (tableEnd > std::numeric_limits<uint32_t>::max()) return {};
   std::vector<uint8_t> block;
   try {
+    // Room for an all-ASCII soup, the usual case, in one allocation.
+    uint64_t asciiSize = tableEnd;
+    for (const std::u16string_view text : strings_) asciiSize += text.size() + 1;
+    if (asciiSize <= std::numeric_limits<uint32_t>::max()) block.reserve(asciiSize);
     block.resize(tableEnd);
     std::string converted;
     for (size_t i = 0; i < count; ++i) {
-      StoreLE32(block.data() + kHeaderSize + kEntrySize * i, static_cast<uint32_t>(block.size()));
-      platform::WideToMultiByte(platform::kCodePageUtf8, strings_[i], converted);
-      block.insert(block.end(), converted.begin(), converted.end());
-      block.push_back(0);
+      const std::u16string_view text = strings_[i];
+      const size_t at = block.size();
+      StoreLE32(block.data() + kHeaderSize + kEntrySize * i, static_cast<uint32_t>(at));
+      // ASCII text is its own UTF-8: it is narrowed straight into the block.
+      block.resize(at + text.size() + 1);
+      if (platform::NarrowAscii(text, reinterpret_cast<char*>(block.data() + at)) < text.size()) {
+        block.resize(at);
+        platform::WideToMultiByte(platform::kCodePageUtf8, text, converted);
+        block.insert(block.end(), converted.begin(), converted.end());
+        block.push_back(0);
+      }
       // The block's size fields are 32-bit; a larger soup has no block.
       if (block.size() > std::numeric_limits<uint32_t>::max()) return {};
     }
@@ -210,8 +236,11 @@ SoupSlotID CBaseSoup::AppendHeld(std::u16string_view text) {
   if (!stored) return SoupSlotID();
   const SoupSlotID slot(static_cast<int32_t>(strings_.size()));
   try {
+    // Room for a typical PPD's strings is taken at the first append, not at construction:
+    // a soup loaded from a block brings its own.
+    if (strings_.capacity() == 0) strings_.reserve(kInitialCapacity);
     strings_.emplace_back(stored, text.size());
-    IndexHeld(strings_.back(), slot);
+    IndexHeld(strings_, slot);
   } catch (const std::bad_alloc&) {
     if (strings_.size() > static_cast<size_t>(slot.Index())) strings_.pop_back();
     return SoupSlotID();
@@ -236,10 +265,7 @@ bool CBaseSoup::ReplaceAll(TextArena arena, std::vector<std::u16string_view> tex
   AutoLock hold(mutex_);
   ClearHeld();
   try {
-    ReserveIndexHeld(texts.size());
-    for (size_t slot = 0; slot < texts.size(); ++slot) {
-      IndexHeld(texts[slot], SoupSlotID(static_cast<int32_t>(slot)));
-    }
+    IndexAllHeld(texts);
   } catch (const std::bad_alloc&) {
     ClearHeld();
     return false;

@@ -71,13 +71,17 @@ class CBaseSoup {
  protected:
   // The index of the derived class. Called with the mutex held.
   virtual SoupSlotID FindHeld(std::u16string_view text) const = 0;
-  virtual void IndexHeld(std::u16string_view stored, SoupSlotID slot) = 0;
+  // Indexes texts[slot] as `slot`; `texts` are the soup's strings by slot, or the strings
+  // about to become them.
+  virtual void IndexHeld(std::span<const std::u16string_view> texts, SoupSlotID slot) = 0;
   virtual void ClearIndexHeld() = 0;
-  // Makes room in the index for `count` strings in all.
-  virtual void ReserveIndexHeld(size_t count) = 0;
+  // Indexes every slot of `texts` into the empty index, in one call for a whole soup.
+  virtual void IndexAllHeld(std::span<const std::u16string_view> texts) = 0;
 
   // Stores a copy of `text` as the next slot and indexes it; -1 when that fails. Mutex held.
   SoupSlotID AppendHeld(std::u16string_view text);
+  // The strings by slot. Mutex held.
+  std::span<const std::u16string_view> StringsHeld() const { return strings_; }
 
   mutable AutoMutex mutex_;
 

@@ -9,6 +9,7 @@
 
 #include "platform/codepage.h"
 #include "platform/file.h"
+#include "settings/byte_image.h"
 #include "settings/cfg_settings.h"
 #include "settings/feature_section.h"
 #include "settings/little_endian.h"
@@ -43,7 +44,7 @@ constexpr uint32_t kFirstReadSize = 64 * 1024;
 // the file is shorter. The buffer grows at most by what was already read (or the first
 // read's size), so a directory that claims a huge section costs no more memory than the
 // file's own size.
-bool ReadFileStart(PPDParser::CBaseIOPlugIn& plugIn, std::vector<uint8_t>& data, uint64_t end) {
+bool ReadFileStart(PPDParser::CBaseIOPlugIn& plugIn, ByteImage& data, uint64_t end) {
   while (data.size() < end) {
     const size_t had = data.size();
     const size_t more =
@@ -133,8 +134,13 @@ int CfgSettings::WriteCache() {
 }
 
 bool CfgSettings::CopySection(uint32_t index, const uint8_t* bytes, uint32_t size) {
-  if (!AllocSection(index, size)) return false;
-  std::memcpy(sections[index].block.get(), bytes, size);
+  // Unlike AllocSection, no zeroing: every byte is copied over at once.
+  FreeSection(index);
+  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size]);
+  if (!block) return false;
+  std::memcpy(block.get(), bytes, size);
+  sections[index].block = std::move(block);
+  sections[index].size = size;
   if (!IsFeatureSection(index) || FeatureSectionView::Check(sections[index].block.get(), size)) {
     return true;
   }
@@ -150,18 +156,18 @@ uint32_t CfgSettings::ReadSections(const uint32_t* list, uint32_t count) {
 
 uint32_t CfgSettings::ReadSectionsKeeping(const uint32_t* list, uint32_t count,
                                           bool keepWholeFile) {
-  std::vector<uint8_t> image = std::exchange(keptCacheFile_, {});
+  ByteImage image = std::exchange(keptCacheFile_, {});
   if (!valid || !list || count == 0) return 0;
   for (uint32_t i = 0; i < count; ++i) {
     if (list[i] >= kSectionCount) return 0;
   }
   const std::optional<int64_t> ppdTime = PpdTime();
-  const auto isCurrent = [&ppdTime](const std::vector<uint8_t>& data) {
+  const auto isCurrent = [&ppdTime](const ByteImage& data) {
     return data.size() >= kCacheHeaderSize && ppdTime &&
            static_cast<int64_t>(LoadLE64(data.data() + kCachePpdTimeOffset)) == *ppdTime;
   };
   // The furthest end of a listed section, by the directory of the header in `data`.
-  const auto furthestEnd = [list, count](const std::vector<uint8_t>& data) {
+  const auto furthestEnd = [list, count](const ByteImage& data) {
     uint64_t end = 0;
     for (uint32_t i = 0; i < count; ++i) {
       const CacheDirectoryEntry entry = DirectoryEntry(data.data(), list[i]);

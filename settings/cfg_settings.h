@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ppd/io_plugin.h"
+#include "settings/byte_image.h"
 #include "settings/forests.h"
 #include "settings/kv_cache.h"
 #include "settings/section_layout.h"
@@ -113,7 +114,7 @@ class CfgSettings {
   SoupSlotID languageSlot;
 
  private:
-  std::vector<uint8_t> keptCacheFile_;  // see ReadSectionsKeeping
+  ByteImage keptCacheFile_;  // see ReadSectionsKeeping
 
   // The PPD's modification time, or nullopt when it cannot be read.
   std::optional<int64_t> PpdTime() const;

@@ -18,6 +18,9 @@ class CKeyData {
   // Copies the slots; the parameter map is rebuilt by the copy when needed.
   CKeyData(const CKeyData& other);
   CKeyData& operator=(const CKeyData& other);
+  // Moves keep the parameter map.
+  CKeyData(CKeyData&& other) noexcept = default;
+  CKeyData& operator=(CKeyData&& other) noexcept = default;
   virtual ~CKeyData();
 
   // Whether the key's parameter string lists `name`; the string is parsed on first use.

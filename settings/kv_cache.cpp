@@ -1,6 +1,16 @@
 #include "settings/kv_cache.h"
 
+#include <algorithm>
+
 #include "features/key_setting.h"
+
+namespace {
+
+bool KeyBefore(const std::pair<SoupSlotID, CKeyProxy>& entry, SoupSlotID key) {
+  return entry.first < key;
+}
+
+}  // namespace
 
 KVCache::KVCache() = default;
 
@@ -19,13 +29,13 @@ void KVCache::Put(const CKeySetting* setting, bool onlyIfPresent) {
   if (onlyIfPresent && !Get(setting->KeyId())) return;
   std::unique_ptr<CKeySetting> copy = setting->Clone();
   if (!copy) return;
-  entries_[setting->KeyId()].setting = std::move(copy);
+  ProxyOf(setting->KeyId()).setting = std::move(copy);
 }
 
 void KVCache::Adopt(std::unique_ptr<CKeySetting> setting) {
   if (!setting || setting->KeyId().IsNone()) return;
   const SoupSlotID key = setting->KeyId();
-  entries_[key].setting = std::move(setting);
+  ProxyOf(key).setting = std::move(setting);
 }
 
 void KVCache::Merge(const KVCache& other, bool onlyIfPresent) {
@@ -33,9 +43,19 @@ void KVCache::Merge(const KVCache& other, bool onlyIfPresent) {
   for (const auto& [key, entry] : other.entries_) Put(entry.setting.get(), onlyIfPresent);
 }
 
+CKeyProxy& KVCache::ProxyOf(SoupSlotID key) {
+  // Settings are mostly added in ascending key order: then the new entry goes at the end.
+  if (entries_.empty() || entries_.back().first < key) {
+    return entries_.emplace_back(key, CKeyProxy()).second;
+  }
+  const auto at = std::lower_bound(entries_.begin(), entries_.end(), key, KeyBefore);
+  if (at != entries_.end() && at->first == key) return at->second;
+  return entries_.emplace(at, key, CKeyProxy())->second;
+}
+
 CKeySetting* KVCache::Get(SoupSlotID keySlot) {
-  const auto found = entries_.find(keySlot);
-  return found == entries_.end() ? nullptr : found->second.setting.get();
+  const auto found = std::lower_bound(entries_.begin(), entries_.end(), keySlot, KeyBefore);
+  return found == entries_.end() || found->first != keySlot ? nullptr : found->second.setting.get();
 }
 
 const CKeySetting* KVCache::Get(SoupSlotID keySlot) const {

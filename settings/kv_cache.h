@@ -2,8 +2,9 @@
 // The cache keeps its own clones; what a caller puts in stays the caller's.
 #pragma once
 
-#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "settings/key_proxy.h"
 #include "settings/soup_slot_id.h"
@@ -38,9 +39,14 @@ class KVCache {
   bool IsEmpty() const;
 
   // Entries in ascending key order: (key slot, CKeyProxy) pairs.
-  auto begin() const { return entries_.begin(); }
-  auto end() const { return entries_.end(); }
+  auto begin() const { return entries_.cbegin(); }
+  auto end() const { return entries_.cend(); }
 
  private:
-  std::map<SoupSlotID, CKeyProxy> entries_;
+  // The proxy of `key`, made empty in its place when the key has none.
+  CKeyProxy& ProxyOf(SoupSlotID key);
+
+  // Sorted by key. A cache holds a few hundred keys and is read far more than it changes:
+  // one block serves it better than a tree node per key.
+  std::vector<std::pair<SoupSlotID, CKeyProxy>> entries_;
 };

@@ -1,12 +1,13 @@
 // The soup's index from string to slot: open addressing with linear probing over a
-// power-of-two table kept at most half full. One flat table, so that indexing a loaded soup
-// allocates once instead of once per string. The strings stay with the soup; the index
-// holds views of them.
+// power-of-two table kept at most half full. An entry is a slot and its text's hash, eight
+// bytes: the texts stay with the soup, which passes them in by slot, so a table for
+// thousands of strings stays small enough to live in the cache.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -15,19 +16,38 @@
 template <typename Hash, typename Equal>
 class SoupIndex {
  public:
-  SoupSlotID Find(std::u16string_view text) const {
+  // The soup's strings, by slot: every slot in the index names one of them.
+  using Texts = std::span<const std::u16string_view>;
+
+  SoupSlotID Find(std::u16string_view text, Texts texts) const {
     if (table_.empty()) return SoupSlotID();
-    return table_[Position(text, HashOf(text))].slot;
+    return table_[Position(text, HashOf(text), texts)].slot;
   }
 
-  // Maps `stored`, which must outlive its entry, to `slot`; an equal string already present
-  // is mapped to the new slot. May throw std::bad_alloc, leaving the index as it was.
-  void Insert(std::u16string_view stored, SoupSlotID slot) {
+  // Maps the text of `slot`, texts[slot], to `slot`; an equal string already present is
+  // mapped to the new slot. May throw std::bad_alloc, leaving the index as it was.
+  void Insert(SoupSlotID slot, Texts texts) {
     if (2 * (count_ + 1) > table_.size()) Rehash(std::max<size_t>(kMinimumSize, 2 * table_.size()));
-    const uint32_t hash = HashOf(stored);
-    Entry& entry = table_[Position(stored, hash)];
+    const std::u16string_view text = texts[static_cast<size_t>(slot.Index())];
+    const uint32_t hash = HashOf(text);
+    Entry& entry = table_[Position(text, hash, texts)];
     if (entry.slot.IsNone()) ++count_;
-    entry = {stored, slot, hash};
+    entry = {slot, hash};
+  }
+
+  // Maps every text of `texts` to its slot, in slot order, as an Insert of each would. May
+  // throw std::bad_alloc, leaving the index as it was.
+  void InsertAll(Texts texts) {
+    Reserve(count_ + texts.size());
+    // The hashes first, in a loop of their own: neighbouring texts are hashed side by side
+    // instead of each waiting for the probe before it.
+    std::vector<uint32_t> hashes(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) hashes[i] = HashOf(texts[i]);
+    for (size_t i = 0; i < texts.size(); ++i) {
+      Entry& entry = table_[Position(texts[i], hashes[i], texts)];
+      if (entry.slot.IsNone()) ++count_;
+      entry = {SoupSlotID(static_cast<int32_t>(i)), hashes[i]};
+    }
   }
 
   // Room for `count` strings in all without a further rehash.
@@ -46,19 +66,22 @@ class SoupIndex {
   static constexpr size_t kMinimumSize = 64;
 
   struct Entry {
-    std::u16string_view text;
     SoupSlotID slot;  // none for an empty entry
-    uint32_t hash;    // kept, so that probing rarely compares texts and growing never rehashes them
+    uint32_t hash =
+        0;  // kept, so that probing rarely compares texts and growing never rehashes them
   };
 
   static uint32_t HashOf(std::u16string_view text) { return static_cast<uint32_t>(Hash{}(text)); }
 
   // The entry holding `text`, or the empty entry where it belongs.
-  size_t Position(std::u16string_view text, uint32_t hash) const {
+  size_t Position(std::u16string_view text, uint32_t hash, Texts texts) const {
     const size_t mask = table_.size() - 1;
     for (size_t at = hash & mask;; at = (at + 1) & mask) {
       const Entry& entry = table_[at];
-      if (entry.slot.IsNone() || (entry.hash == hash && Equal{}(entry.text, text))) return at;
+      if (entry.slot.IsNone()) return at;
+      if (entry.hash == hash && Equal{}(texts[static_cast<size_t>(entry.slot.Index())], text)) {
+        return at;
+      }
     }
   }
 

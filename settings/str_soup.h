@@ -11,8 +11,10 @@
 #include "settings/soup_index.h"
 
 // Hashes a text sixteen bytes at a time in two independent lanes, so that the multiplies
-// of one overlap those of the other. Soup strings are mostly short or PostScript snippets;
-// a multiply-and-fold per word with one final mix beats a general byte hash on both.
+// of one overlap those of the other. Soup strings are mostly short or PostScript snippets:
+// a text of up to sixteen bytes is read as two words that may overlap, and a longer one ends
+// with its last sixteen bytes, so that no loop over single units decides the time and
+// lengths mispredict few branches. Every read stays inside the text.
 struct SoupTextHash {
   size_t operator()(std::u16string_view text) const noexcept {
     constexpr uint64_t kMultiplier = 0xbf58476d1ce4e5b9;
@@ -20,27 +22,36 @@ struct SoupTextHash {
       lane = (lane ^ word) * kMultiplier;
       return lane ^ (lane >> 31);
     };
-    const auto word = [&text](size_t at) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size() * sizeof(char16_t);
+    const auto word = [bytes](size_t at) {
       uint64_t value;
-      std::memcpy(&value, text.data() + at, sizeof value);
+      std::memcpy(&value, bytes + at, sizeof value);
       return value;
     };
-    uint64_t first = 0x9e3779b97f4a7c15 ^ text.size();
+    const auto halfWord = [bytes](size_t at) {
+      uint32_t value;
+      std::memcpy(&value, bytes + at, sizeof value);
+      return uint64_t{value};
+    };
+    uint64_t first = 0x9e3779b97f4a7c15 ^ size;
     uint64_t second = 0x632be59bd9b4e019;
-    size_t at = 0;
-    for (; at + 8 <= text.size(); at += 8) {
-      first = mix(first, word(at));
-      second = mix(second, word(at + 4));
+    if (size > 16) {
+      for (size_t at = 0; at + 16 < size; at += 16) {
+        first = mix(first, word(at));
+        second = mix(second, word(at + 8));
+      }
+      first = mix(first, word(size - 16));
+      second = mix(second, word(size - 8));
+    } else if (size >= 8) {
+      first = mix(first, word(0));
+      second = mix(second, word(size - 8));
+    } else if (size >= 4) {
+      first = mix(first, halfWord(0) | (halfWord(size - 4) << 32));
+    } else if (size == 2) {
+      first = mix(first, text[0]);
     }
-    if (at + 4 <= text.size()) {
-      first = mix(first, word(at));
-      at += 4;
-    }
-    uint64_t tail = 0;
-    for (size_t shift = 0; at < text.size(); ++at, shift += 16) {
-      tail |= uint64_t{text[at]} << shift;
-    }
-    uint64_t hash = mix(first ^ (second * 0x94d049bb133111eb), tail);
+    uint64_t hash = mix(first, second * 0x94d049bb133111eb);
     hash *= 0x94d049bb133111eb;
     return static_cast<size_t>(hash ^ (hash >> 32));
   }
@@ -49,9 +60,18 @@ struct SoupTextHash {
 // Orders NUL-terminated wide strings code unit by code unit as unsigned 16-bit values; a
 // prefix orders first. Case-sensitive: "Yes" and "YES" are different strings. Hash and
 // Equal give the soup's index the same notion of one string.
+// Equal texts are equal bytes: one memcmp, where comparing char16_t views would loop over
+// the units.
+struct SoupTextEqual {
+  bool operator()(std::u16string_view a, std::u16string_view b) const noexcept {
+    return a.size() == b.size() &&
+           std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+  }
+};
+
 struct LessSensitive {
   using Hash = SoupTextHash;
-  using Equal = std::equal_to<std::u16string_view>;
+  using Equal = SoupTextEqual;
 
   bool operator()(const char16_t* left, const char16_t* right) const {
     for (;; ++left, ++right) {
@@ -80,16 +100,20 @@ class CStrSoupTmplt : public CBaseSoup {
   }
 
  protected:
-  SoupSlotID FindHeld(std::u16string_view text) const override { return index_.Find(text); }
+  SoupSlotID FindHeld(std::u16string_view text) const override {
+    return index_.Find(text, StringsHeld());
+  }
 
-  // Views of the copies the base holds; an equal string maps to its newest slot.
-  void IndexHeld(std::u16string_view stored, SoupSlotID slot) override {
-    index_.Insert(stored, slot);
+  // An equal string maps to its newest slot.
+  void IndexHeld(std::span<const std::u16string_view> texts, SoupSlotID slot) override {
+    index_.Insert(slot, texts);
   }
 
   void ClearIndexHeld() override { index_.Clear(); }
 
-  void ReserveIndexHeld(size_t count) override { index_.Reserve(count); }
+  void IndexAllHeld(std::span<const std::u16string_view> texts) override {
+    index_.InsertAll(texts);
+  }
 
  private:
   SoupIndex<typename Less::Hash, typename Less::Equal> index_;

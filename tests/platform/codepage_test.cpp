@@ -329,5 +329,23 @@ TEST(CodePageFastPath, WidenAsciiStopsAtTheFirstByteAbove0x7F) {
   }
 }
 
+TEST(CodePageFastPath, NarrowAsciiStopsAtTheFirstUnitAbove0x7F) {
+  // Lengths around the block size, with the first wide unit at every position; 0x100 would
+  // pass for ASCII if only the low byte were checked.
+  for (const char16_t wide : {u'\x80', u'\x100', u'\xFF41'}) {
+    for (size_t length = 0; length <= 24; ++length) {
+      for (size_t high = 0; high <= length; ++high) {
+        std::u16string text;
+        for (size_t i = 0; i < length; ++i) text.push_back(static_cast<char16_t>(0x20 + i));
+        if (high < length) text[high] = wide;
+        std::string out(length + 1, '#');
+        ASSERT_EQ(NarrowAscii(text, out.data()), high) << length << " " << high;
+        for (size_t i = 0; i < high; ++i) ASSERT_EQ(out[i], static_cast<char>(0x20 + i));
+        ASSERT_EQ(out[length], '#');  // nothing written past the input
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace platform

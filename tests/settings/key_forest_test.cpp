@@ -80,6 +80,26 @@ TEST(KeyForest, TraversalIsInKeyOrderAndChildrenInInsertionOrder) {
   EXPECT_TRUE(forest.IsEmpty());
 }
 
+TEST(KeyForest, ChildrenCopiedFromTheForestItselfSurviveNewKeys) {
+  KeyOptionForest forest;
+  forest.AddChild(Slot(1), Option(1, 5));
+  forest.SetData(Slot(1), CKeyData(Slot(1), Slot(6), SoupSlotID()));
+  // Keys added before and after the source key, enough to move the nodes more than once.
+  for (int32_t key = 100; key > 1; key -= 3) {
+    forest.AddChildren(Slot(key), *forest.GetChildren(Slot(1)));
+    forest.AddChild(Slot(key + 1000), forest.GetChildren(Slot(1))->front());
+    forest.SetData(Slot(key + 2000), *forest.GetData(Slot(1)));
+  }
+  for (int32_t key = 100; key > 1; key -= 3) {
+    ASSERT_NE(forest.GetChildren(Slot(key)), nullptr) << key;
+    EXPECT_EQ(forest.GetChildren(Slot(key))->front().setting->ValueId(), Slot(5));
+    EXPECT_EQ(forest.GetChildren(Slot(key + 1000))->front().setting->ValueId(), Slot(5));
+    EXPECT_EQ(forest.GetData(Slot(key + 2000))->translationSlot, Slot(6));
+  }
+  forest.AddChildren(Slot(0), std::move(*forest.GetChildren(Slot(1))));
+  EXPECT_EQ(forest.GetChildren(Slot(0))->size(), 1u);
+}
+
 TEST(KeyForest, ConstraintForestOrdersByKeyThenOption) {
   ConstraintForest forest;
   forest.SetData({Slot(3), Slot(7)}, Slot(3));

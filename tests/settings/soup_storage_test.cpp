@@ -43,25 +43,38 @@ using Index = SoupIndex<std::hash<std::u16string_view>, std::equal_to<std::u16st
 
 TEST(SoupIndex, FindsEveryStringAfterGrowingAndTheNewestSlotOfEqualOnes) {
   Index index;
-  EXPECT_TRUE(index.Find(u"absent").IsNone());
-  std::vector<std::u16string> texts;
+  std::vector<std::u16string> owned;
   for (int i = 0; i < 3000; ++i)
-    texts.push_back(u"key" + std::u16string(1, char16_t(u'A' + i % 50)) +
+    owned.push_back(u"key" + std::u16string(1, char16_t(u'A' + i % 50)) +
                     std::u16string(i / 50, u'z'));
-  for (size_t i = 0; i < texts.size(); ++i)
-    index.Insert(texts[i], SoupSlotID(static_cast<int32_t>(i)));
-  for (size_t i = 0; i < texts.size(); ++i) {
-    ASSERT_EQ(index.Find(texts[i]), SoupSlotID(static_cast<int32_t>(i))) << i;
+  owned.push_back(owned[7]);  // an equal string under a later slot
+  owned.push_back(u"");
+  const std::vector<std::u16string_view> texts(owned.begin(), owned.end());
+  EXPECT_TRUE(index.Find(u"absent", texts).IsNone());
+  for (size_t i = 0; i < 3000; ++i) index.Insert(SoupSlotID(static_cast<int32_t>(i)), texts);
+  for (size_t i = 0; i < 3000; ++i) {
+    ASSERT_EQ(index.Find(texts[i], texts), SoupSlotID(static_cast<int32_t>(i))) << i;
   }
-  const std::u16string again = texts[7];
-  index.Insert(again, SoupSlotID(5000));
-  EXPECT_EQ(index.Find(texts[7]), SoupSlotID(5000));
-  EXPECT_TRUE(index.Find(u"key").IsNone());  // a prefix is another string
-  EXPECT_TRUE(index.Find(u"").IsNone());
-  index.Insert(u"", SoupSlotID(1));
-  EXPECT_EQ(index.Find(u""), SoupSlotID(1));
+  index.Insert(SoupSlotID(3000), texts);
+  EXPECT_EQ(index.Find(owned[7], texts), SoupSlotID(3000));
+  EXPECT_TRUE(index.Find(u"key", texts).IsNone());  // a prefix is another string
+  EXPECT_TRUE(index.Find(u"", texts).IsNone());
+  index.Insert(SoupSlotID(3001), texts);
+  EXPECT_EQ(index.Find(u"", texts), SoupSlotID(3001));
   index.Clear();
-  EXPECT_TRUE(index.Find(texts[0]).IsNone());
+  EXPECT_TRUE(index.Find(texts[0], texts).IsNone());
+}
+
+TEST(SoupIndex, InsertAllMatchesInsertingEachSlotInTurn) {
+  const std::vector<std::u16string_view> texts = {u"Letter", u"A4", u"Letter", u"", u"A4", u"B5"};
+  Index each;
+  for (size_t i = 0; i < texts.size(); ++i) each.Insert(SoupSlotID(static_cast<int32_t>(i)), texts);
+  Index all;
+  all.InsertAll(texts);
+  for (const std::u16string_view text : texts)
+    EXPECT_EQ(all.Find(text, texts), each.Find(text, texts));
+  EXPECT_EQ(all.Find(u"Letter", texts), SoupSlotID(2));  // the newest of equal strings
+  EXPECT_TRUE(all.Find(u"Legal", texts).IsNone());
 }
 
 }  // namespace

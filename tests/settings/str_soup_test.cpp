@@ -39,6 +39,20 @@ TEST(StrSoup, InternIsCaseSensitiveAndNumbersInOrder) {
   EXPECT_EQ(Text(soup, Slot(1)), u"YES");
 }
 
+TEST(StrSoup, InternStringEndsTheTextAtItsFirstNul) {
+  Soup soup;
+  const std::u16string text = u"ABCDEFGHIJKL";
+  // A NUL at every position, around the four-unit steps of the search.
+  for (size_t nul = 0; nul <= text.size(); ++nul) {
+    std::u16string withNul = text;
+    withNul.insert(nul, 1, u'\0');
+    withNul += u"tail";
+    const SoupSlotID slot = soup.InternString(withNul);
+    EXPECT_EQ(Text(soup, slot), text.substr(0, nul)) << nul;
+    EXPECT_EQ(soup.Find(text.substr(0, nul).c_str()), slot) << nul;
+  }
+}
+
 TEST(StrSoup, AddOfAPresentStringGivesANewSlotThatFindAnswers) {
   Soup soup;
   const SoupSlotID first = soup.Intern(u"dup");

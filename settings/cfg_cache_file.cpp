@@ -37,18 +37,17 @@ uint32_t ReadUpTo(PPDParser::CBaseIOPlugIn& plugIn, uint8_t* buffer, uint32_t co
   return done;
 }
 
-// The first read of a cache file takes this much, which holds a whole typical file.
-constexpr uint32_t kFirstReadSize = 64 * 1024;
+// A read after the header takes at most this much more, which holds a whole typical file.
+constexpr uint32_t kReadStep = 64 * 1024;
 
-// Reads the open file from its start until `data` holds its first `end` bytes; false when
-// the file is shorter. The buffer grows at most by what was already read (or the first
-// read's size), so a directory that claims a huge section costs no more memory than the
-// file's own size.
+// Reads the open file on until `data` holds its first `end` bytes; false when the file is
+// shorter. The buffer grows at most by what was already read (or by kReadStep), so a
+// directory that claims a huge section costs no more memory than the file's own size.
 bool ReadFileStart(PPDParser::CBaseIOPlugIn& plugIn, ByteImage& data, uint64_t end) {
   while (data.size() < end) {
     const size_t had = data.size();
     const size_t more =
-        static_cast<size_t>(std::min<uint64_t>(end - had, std::max<size_t>(had, kFirstReadSize)));
+        static_cast<size_t>(std::min<uint64_t>(end - had, std::max<size_t>(had, kReadStep)));
     data.resize(had + more);
     const uint32_t got = ReadUpTo(plugIn, data.data() + had, static_cast<uint32_t>(more));
     data.resize(had + got);
@@ -176,18 +175,29 @@ uint32_t CfgSettings::ReadSectionsKeeping(const uint32_t* list, uint32_t count,
     return end;
   };
 
-  // A whole file kept by the previous read serves while the PPD's time still matches it;
-  // otherwise one open and, for a typical file, one read serve the list: the file is read
-  // from its start as far as the furthest listed section ends.
+  // The file holds all the header promises: its first `total` bytes are in `data`.
+  const auto holdsWholeFile = [](const ByteImage& data) {
+    return data.size() >= kCacheHeaderSize &&
+           data.size() >= LoadLE32(data.data() + kCacheTotalSizeOffset);
+  };
+
+  // A whole file kept by the previous read serves while the PPD's time still matches it.
+  // Otherwise the header is read, and only a current file is read on: from its start as far
+  // as the furthest listed section ends, or, to be kept, as far as the header's total size.
+  // Asking for exactly that many bytes spares the reads that only find the end of the file.
   bool wholeFile = isCurrent(image);
   if (!wholeFile) {
     image.clear();
     if (!cachePlugIn->Open(PPDParser::kOpenRead)) return 0;
     try {
-      image.resize(kFirstReadSize);
-      image.resize(ReadUpTo(*cachePlugIn, image.data(), kFirstReadSize));
-      wholeFile = image.size() < kFirstReadSize;
-      if (!wholeFile && isCurrent(image)) ReadFileStart(*cachePlugIn, image, furthestEnd(image));
+      image.resize(kCacheHeaderSize);
+      image.resize(ReadUpTo(*cachePlugIn, image.data(), kCacheHeaderSize));
+      if (isCurrent(image)) {
+        const uint64_t total = LoadLE32(image.data() + kCacheTotalSizeOffset);
+        ReadFileStart(*cachePlugIn, image,
+                      keepWholeFile ? std::max(furthestEnd(image), total) : furthestEnd(image));
+        wholeFile = holdsWholeFile(image);
+      }
     } catch (const std::bad_alloc&) {
       image.clear();
     }

@@ -175,7 +175,7 @@ uint32_t CfgSettings::ReadSectionsKeeping(const uint32_t* list, uint32_t count,
     return end;
   };
 
-  // The file holds all the header promises: its first `total` bytes are in `data`.
+  // Whether `data` holds all that its header promises: the file's first `total` bytes.
   const auto holdsWholeFile = [](const ByteImage& data) {
     return data.size() >= kCacheHeaderSize &&
            data.size() >= LoadLE32(data.data() + kCacheTotalSizeOffset);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <new>
 #include <vector>
 
 #include "features/key_base_setting.h"
@@ -132,6 +133,20 @@ int CfgSettings::LoadSections(const uint32_t* list, uint32_t count) {
   if (!valid) return 0;
   cache.Clear();
   keys.Clear();
+  // Room for a key per record up front, rather than growing the cache and the forest step
+  // by step. Only a hint: without the memory, they grow as needed.
+  size_t records = 0;
+  for (uint32_t i = 0; list && i < count; ++i) {
+    if (!IsFeatureSection(list[i]) || !sections[list[i]].IsPresent()) continue;
+    const auto view =
+        FeatureSectionView::Check(sections[list[i]].block.get(), sections[list[i]].size);
+    if (view) records += view->RecordCount();
+  }
+  try {
+    cache.Reserve(records);
+    keys.Reserve(records);
+  } catch (const std::bad_alloc&) {
+  }
   int loaded = list && count > 0;
   for (uint32_t i = 0; list && i < count; ++i) {
     if (!LoadSection(list[i], &cache, &keys)) loaded = 0;

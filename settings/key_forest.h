@@ -110,6 +110,8 @@ class KeyForest {
   { return const_cast<KeyForest*>(this)->FindChild(key, option); }
 
   void Clear() { nodes_.clear(); }
+  // Room for `keys` keys without moving the nodes. May throw std::bad_alloc.
+  void Reserve(size_t keys) { nodes_.reserve(keys); }
   bool IsEmpty() const { return nodes_.empty(); }
 
   // In-order traversal: each element is a (key, Node) pair.

@@ -37,6 +37,8 @@ class KVCache {
   const CKeySetting* Get(SoupSlotID keySlot) const;
   void Clear();
   bool IsEmpty() const;
+  // Room for `keys` settings without growing. May throw std::bad_alloc.
+  void Reserve(size_t keys) { entries_.reserve(keys); }
 
   // Entries in ascending key order: (key slot, CKeyProxy) pairs.
   auto begin() const { return entries_.cbegin(); }

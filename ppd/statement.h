@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/texts_equal.h"
 #include "ppd/keyword_table.h"
 
 namespace PPDParser {
@@ -37,14 +38,6 @@ enum StatementError : int {
   kErrorMissingOption = 2,  // the keyword needs an option keyword
   kErrorForm = 3,           // the value form differs from the keyword's
 };
-
-// Whether two texts are the same. The == of std::u16string_view compares a character at a
-// time; memcmp compares whole words, and grouping compares names for every statement.
-inline bool TextsEqual(std::u16string_view a, std::u16string_view b) {
-  // An empty view may have no data at all, which memcmp must not be given.
-  return a.size() == b.size() &&
-         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
-}
 
 // A statement's text, read as a std::u16string_view. Assigned a text, it copies it into
 // the memory resource it was made with. The parser instead points most texts at the

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/texts_equal.h"
 #include "settings/base_soup.h"
 #include "settings/soup_index.h"
 
@@ -60,12 +61,10 @@ struct SoupTextHash {
 // Orders NUL-terminated wide strings code unit by code unit as unsigned 16-bit values; a
 // prefix orders first. Case-sensitive: "Yes" and "YES" are different strings. Hash and
 // Equal give the soup's index the same notion of one string.
-// Equal texts are equal bytes: one memcmp, where comparing char16_t views would loop over
-// the units.
+// The index's notion of one string: TextsEqual, as a function object.
 struct SoupTextEqual {
   bool operator()(std::u16string_view a, std::u16string_view b) const noexcept {
-    return a.size() == b.size() &&
-           std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+    return TextsEqual(a, b);
   }
 };
 

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "ppd/constraints_context.h"
+#include "settings/soup_index.h"
 #include "settings/soup_slot_id.h"
+#include "settings/str_soup.h"
 
 namespace PPDParser {
 
@@ -31,25 +33,15 @@ class ConstraintTokens {
   ConstraintToken Intern(std::u16string_view token);
 
   // Distinct tokens seen.
-  size_t Count() const { return count_; }
+  size_t Count() const { return tokens_.size(); }
 
  private:
-  // A slot of the table; an empty text marks a free one, as tokens are never empty.
-  struct Entry {
-    std::u16string_view text;
-    size_t hash = 0;
-    ConstraintToken token;
-  };
-
-  // Doubles the table, placing every entry anew.
-  void Grow();
-
   const ConstraintContext& context_;
-  // Open addressing with linear probing, a power of two in size and at most half full:
-  // unlike std::unordered_map, a look-up costs no division, no node to follow and no hash
-  // of the entries it passes.
-  std::vector<Entry> entries_;
-  size_t count_ = 0;
+  // The distinct tokens in the order first seen, what each is, and the soup's kind of index
+  // over them: a token's number in the lists is its slot there.
+  std::vector<std::u16string_view> texts_;
+  std::vector<ConstraintToken> tokens_;
+  SoupIndex<SoupTextHash, SoupTextEqual> index_;
 };
 
 }  // namespace PPDParser

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "bidiserver/bidi_connection.h"
+#include "bidiserver/server_log.h"
 #include "common/queued_lock.h"
 #include "common/waits.h"
 #include "platform/codepage.h"
@@ -47,9 +48,19 @@ CBiDiServer::CBiDiServer(const char16_t* libraryPath)
       instanceMutex_(CBiDiShare::kInstanceMutexName) {
   AutoLock hold(instanceMutex_);
   if (share_.InstanceCount() == 0 && libraryPath != nullptr) {
-    module_ = platform::SharedLibrary::Load(platform::WideToUtf8(libraryPath));
+    const std::string path = platform::WideToUtf8(libraryPath);
+    std::string error;
+    module_ = platform::SharedLibrary::Load(path, &error);
+    if (!module_) LogError("cannot load the controller library: " + error);
+    std::string missing;
+    entryPoints_ = ResolveEntryPoints(module_.get(), &missing);
+    if (module_ && !entryPoints_) {
+      LogError("the controller library " + path + " lacks the entry point " + missing);
+    }
+  } else if (libraryPath != nullptr) {
+    LogInfo("another server already serves the libraries named like " +
+            platform::WideToUtf8(libraryPath) + "; leaving");
   }
-  entryPoints_ = ResolveEntryPoints(module_.get());
   share_.AddInstance();
 }
 
@@ -84,7 +95,12 @@ CBiDiServer::~CBiDiServer() {
 bool CBiDiServer::EnsureInitialized() {
   AutoLock hold(serverLock_);
   if (entryPoints_ && !initialized_) {
-    initialized_ = Succeeded(entryPoints_->Initialize(&libraryContext_));
+    const int64_t status = entryPoints_->Initialize(&libraryContext_);
+    initialized_ = Succeeded(status);
+    if (!initialized_) {
+      LogWarning("ZQServerInitialize failed with status " + std::to_string(status) +
+                 "; the next connection or discovery tries again");
+    }
   }
   return initialized_;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "bidiserver/zqapi.h"
 #include "platform/module.h"
@@ -25,8 +26,10 @@ struct ZQEntryPoints {
   decltype(&ZQServerGetPPD) GetPPD;
 };
 
-// The table of `module`; null when the module is null or lacks any of the sixteen names.
-std::unique_ptr<ZQEntryPoints> ResolveEntryPoints(const platform::SharedLibrary* module);
+// The table of `module`; null when the module is null or lacks any of the sixteen names,
+// in which case `missing` (if given) receives the first name not found.
+std::unique_ptr<ZQEntryPoints> ResolveEntryPoints(const platform::SharedLibrary* module,
+                                                  std::string* missing = nullptr);
 
 // A status from the library counts as success when it is 0 or more.
 inline bool Succeeded(int64_t status) { return status >= 0; }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bidiserver/bidi_server.h"
+#include "bidiserver/server_log.h"
 #include "common/waits.h"
 #include "platform/tick.h"
 
@@ -39,6 +40,9 @@ uint32_t RunWatchdog(CBiDiServer& server, const std::function<bool()>& stopListe
       AutoLock hold(server.InstanceMutex());
       clients = server.Share().ClientCount();
     }
-    if (clients == 0 && stopListening()) return 0;
+    if (clients == 0 && stopListening()) {
+      LogInfo("no client for " + std::to_string(periods.idleMs / 1000) + " s: stopping");
+      return 0;
+    }
   }
 }

@@ -11,7 +11,9 @@ std::unique_ptr<SharedLibrary> SharedLibrary::Load(const std::string& path, std:
     if (error != nullptr) *error = "unusable library path";
     return nullptr;
   }
-  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // A bare file name is a file in the working directory, never a search of the loader's path.
+  const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+  void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     if (error != nullptr) {
       const char* message = ::dlerror();

@@ -9,7 +9,8 @@ namespace platform {
 
 class SharedLibrary {
  public:
-  // dlopen(RTLD_NOW | RTLD_LOCAL). Null on failure; `error` (if given) receives dlerror().
+  // dlopen(RTLD_NOW | RTLD_LOCAL) of the file at `path`; a bare file name is taken as one in
+  // the working directory. Null on failure; `error` (if given) receives dlerror().
   static std::unique_ptr<SharedLibrary> Load(const std::string& path, std::string* error = nullptr);
   ~SharedLibrary();  // dlclose
   SharedLibrary(const SharedLibrary&) = delete;

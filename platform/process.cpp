@@ -36,3 +36,9 @@ bool StartDetachedProcess(const std::string& program, const std::vector<std::str
 }
 
 }  // namespace platform
+
+namespace platform {
+
+void IgnoreBrokenPipes() { ::signal(SIGPIPE, SIG_IGN); }
+
+}  // namespace platform

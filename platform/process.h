@@ -12,3 +12,11 @@ namespace platform {
 bool StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments);
 
 }  // namespace platform
+
+namespace platform {
+
+// A write to a pipe or socket whose reader has gone then fails with EPIPE instead of
+// ending the process.
+void IgnoreBrokenPipes();
+
+}  // namespace platform

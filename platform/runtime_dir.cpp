@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/error_text.h"
 #include "platform/file.h"
 #include "platform/settings.h"
 
@@ -25,19 +26,28 @@ std::string ChosenDirectory() {
 }
 
 // Sockets and lock files go only into a real directory of ours that nobody else can write.
-bool IsOurs(const std::string& path) {
+// Empty when it is; otherwise why not.
+std::string WhyNotOurs(const std::string& path) {
   struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  if (::lstat(path.c_str(), &st) != 0) return LastErrorText();
+  if (!S_ISDIR(st.st_mode)) return "not a directory";
+  if (st.st_uid != ::geteuid()) return "it belongs to user " + std::to_string(st.st_uid);
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "others may write into it";
+  return {};
 }
 
 }  // namespace
 
-std::string RuntimeDirectory() {
+std::string RuntimeDirectory(std::string* error) {
   static const std::string directory = ChosenDirectory();
-  if (!IsUsablePath(directory)) return {};
-  if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  return IsOurs(directory) ? directory : std::string();
+  auto fail = [&](const std::string& why) {
+    if (error != nullptr) *error = "runtime directory " + directory + ": " + why;
+    return std::string();
+  };
+  if (!IsUsablePath(directory)) return fail("not a usable path");
+  if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) return fail(LastErrorText());
+  const std::string why = WhyNotOurs(directory);
+  return why.empty() ? directory : fail(why);
 }
 
 }  // namespace platform

@@ -6,7 +6,8 @@
 
 namespace platform {
 
-// The directory, created when missing; empty when it cannot be made or is not ours.
-std::string RuntimeDirectory();
+// The directory, created when missing; empty when it cannot be made or is not ours, with
+// `error` (if given) saying which directory and why.
+std::string RuntimeDirectory(std::string* error = nullptr);
 
 }  // namespace platform

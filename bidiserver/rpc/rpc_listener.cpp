@@ -102,24 +102,33 @@ RpcListener::~RpcListener() {
   }
 }
 
-bool RpcListener::Register(const std::string& endpointPath) {
+bool RpcListener::Register(const std::string& endpointPath, std::string* error) {
   // Thrift reports its own troubles on standard error; the server keeps silent.
   apache::thrift::GlobalOutput.setOutputFunction([](const char*) {});
-  if (endpointPath.empty() || endpointPath.size() >= sizeof(sockaddr_un::sun_path)) return false;
-  std::error_code error;
+  if (endpointPath.empty() || endpointPath.size() >= sizeof(sockaddr_un::sun_path)) {
+    *error = "the path is too long for a socket";
+    return false;
+  }
+  std::error_code failure;
   // Only one server serves this record, so a socket left at the path is a dead one's.
-  if (std::filesystem::is_socket(endpointPath, error)) std::filesystem::remove(endpointPath, error);
+  if (std::filesystem::is_socket(endpointPath, failure)) {
+    std::filesystem::remove(endpointPath, failure);
+  }
   auto socket = std::make_shared<PeerCheckedServerSocket>(endpointPath);
   try {
     socket->listen();
-  } catch (const TTransportException&) {
+  } catch (const TTransportException& refused) {
+    *error = refused.what();
     return false;
   }
   endpointPath_ = endpointPath;
   std::filesystem::permissions(
       endpointPath, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-      error);
-  if (error) return false;
+      failure);
+  if (failure) {
+    *error = failure.message();
+    return false;
+  }
   server_ = std::make_shared<apache::thrift::server::TThreadedServer>(
       std::make_shared<ConnectionProcessorFactory>(), socket,
       std::make_shared<apache::thrift::transport::TBufferedTransportFactory>(),

@@ -20,8 +20,8 @@ class RpcListener {
   RpcListener& operator=(const RpcListener&) = delete;
 
   // Binds the socket at `endpointPath` (mode 0600), replacing a stale one. False when the
-  // endpoint cannot be made.
-  bool Register(const std::string& endpointPath);
+  // endpoint cannot be made, with `error` saying why.
+  bool Register(const std::string& endpointPath, std::string* error);
   // Serves until StopListening; then lets procedures in progress finish, closes the
   // remaining client connections (running their handles down) and returns.
   void Listen();

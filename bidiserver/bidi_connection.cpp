@@ -35,18 +35,41 @@ CBiDiConnection::~CBiDiConnection() {
   }
   if (worker) WaitThreadExit(*worker);
   worker.reset();
-  if (state() == kConnected) CBiDiServer::GetInstance()->Disconnect(this);
+  // The fetch still uses the block: the library may not see it disconnected before.
   std::unique_ptr<platform::Thread> ppdWorker;
   {
     AutoLock hold(lock_);
     ppdWorker = std::move(ppdWorker_);
   }
   if (ppdWorker) WaitThreadExit(*ppdWorker);
+  if (state() == kConnected) CBiDiServer::GetInstance()->Disconnect(this);
 }
 
 CBiDiConnection::State CBiDiConnection::state() {
   AutoLock hold(lock_);
   return state_;
+}
+
+CBiDiConnection::ConnectTurn CBiDiConnection::TakeConnectTurn() {
+  std::shared_ptr<platform::Event> inFlight;
+  {
+    AutoLock hold(lock_);
+    if (!connecting_) {
+      if (state_ != kNotConnected) return ConnectTurn::kDecided;
+      connecting_ = std::make_shared<platform::Event>(true);
+      return ConnectTurn::kYourTurn;
+    }
+    inFlight = connecting_;
+  }
+  inFlight->Wait();
+  return ConnectTurn::kWaitedForAnother;
+}
+
+void CBiDiConnection::EndConnectTurn() {
+  AutoLock hold(lock_);
+  if (!connecting_) return;
+  connecting_->Set();
+  connecting_.reset();
 }
 
 void CBiDiConnection::SetConnected(const ZQConnectionBlock* block) {

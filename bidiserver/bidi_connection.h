@@ -40,6 +40,12 @@ class CBiDiConnection {
   AutoMutex& lock() { return lock_; }
 
   State state();
+  // Who makes the one connect in flight: the caller (kYourTurn, to be ended with
+  // EndConnectTurn after SetConnected), nobody because the state is already decided, or
+  // another thread, whose outcome the caller has waited for.
+  enum class ConnectTurn { kYourTurn, kDecided, kWaitedForAnother };
+  ConnectTurn TakeConnectTurn();
+  void EndConnectTurn();
   // The outcome of a connect: the own block for success, null for failure. A connection
   // that is connected stays so; a successful connect forgets everything received before.
   void SetConnected(const ZQConnectionBlock* block);
@@ -86,6 +92,7 @@ class CBiDiConnection {
   AutoMutex lock_;
   ZQConnectionBlock block_{};
   State state_ = kNotConnected;
+  std::shared_ptr<platform::Event> connecting_;  // set when the connect in flight ends
   KVCache received_;
   uint32_t doneMask_ = 0;
   std::map<SoupSlotID, uint32_t> keySources_;

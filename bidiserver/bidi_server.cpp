@@ -107,16 +107,25 @@ bool CBiDiServer::EnsureInitialized() {
 
 int CBiDiServer::Connect(CBiDiConnection& connection) {
   const bool initialized = EnsureInitialized();
-  const CBiDiConnection::State state = connection.state();
-  if (state == CBiDiConnection::kConnected || state == CBiDiConnection::kConnectFailed) return 0;
-  if (!initialized) return 0;  // a later request tries again
-  const std::u16string& address = connection.controllerAddress();
-  if (Succeeded(entryPoints_->Connect(&libraryContext_, address.c_str(), connection.block()))) {
-    connection.SetConnected(connection.block());
-    return 1;
+  // The worker and a PPD fetch may both want the connection: one connect is made, and the
+  // other caller takes its outcome.
+  switch (connection.TakeConnectTurn()) {
+    case CBiDiConnection::ConnectTurn::kDecided:
+      return 0;  // connected or failed before: callers test for connected first
+    case CBiDiConnection::ConnectTurn::kWaitedForAnother:
+      return connection.state() == CBiDiConnection::kConnected ? 1 : 0;
+    case CBiDiConnection::ConnectTurn::kYourTurn:
+      break;
   }
-  connection.SetConnected(nullptr);
-  return 0;
+  int connected = 0;
+  if (initialized) {  // otherwise a later request tries again
+    const std::u16string& address = connection.controllerAddress();
+    connected =
+        Succeeded(entryPoints_->Connect(&libraryContext_, address.c_str(), connection.block()));
+    connection.SetConnected(connected ? connection.block() : nullptr);
+  }
+  connection.EndConnectTurn();
+  return connected;
 }
 
 int CBiDiServer::Disconnect(CBiDiConnection* connection) {

@@ -1,13 +1,17 @@
 // The simulated controller library: the sixteen entry points of bidiserver/zqapi.h answered
 // from the description in ZQSIM_CONFIG. Each entry point can be delayed or made to fail,
-// and every call can be logged as one line: its name and its string arguments, tab-separated.
+// and every call can be logged as one line: its name and its string arguments, tab-separated;
+// a breach of the calling contract on a connection block is logged as a "violation" line.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "bidiserver/zqapi.h"
 #include "platform/codepage.h"
@@ -32,22 +36,75 @@ std::string Utf8(const char16_t* text) {
   return platform::WideToUtf8(text);
 }
 
+void LogLine(const std::string& line) {
+  const zqsim::Config& config = TheConfig();
+  if (config.callsPath.empty()) return;
+  static std::mutex* logMutex = new std::mutex;
+  std::lock_guard<std::mutex> hold(*logMutex);
+  std::ofstream(config.callsPath, std::ios::app) << line << '\n';
+}
+
 // Logs the call, waits its delay and tells whether it is to fail.
 bool Enter(const char* entryPoint, std::initializer_list<std::string> arguments = {}) {
   const zqsim::Config& config = TheConfig();
-  if (!config.callsPath.empty()) {
-    static std::mutex* logMutex = new std::mutex;
-    std::string line = entryPoint;
-    for (const std::string& argument : arguments) line += "\t" + argument;
-    std::lock_guard<std::mutex> hold(*logMutex);
-    std::ofstream(config.callsPath, std::ios::app) << line << '\n';
-  }
+  std::string line = entryPoint;
+  for (const std::string& argument : arguments) line += "\t" + argument;
+  LogLine(line);
   auto delay = config.delayMs.find(entryPoint);
   if (delay != config.delayMs.end()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(delay->second));
   }
   return config.fail.count(entryPoint) == 0;
 }
+
+// Watches the calling contract on connection blocks: one connect per block, and no
+// disconnect while another call still uses the block. A breach is logged as a
+// "violation" line, so that tests of the server can see it.
+class BlockUse {
+ public:
+  BlockUse(const char* entryPoint, const ZQConnectionBlock* block)
+      : entryPoint_(entryPoint), block_(block) {
+    if (block_ == nullptr) return;
+    std::lock_guard<std::mutex> hold(Mutex());
+    std::vector<const char*>& users = Users()[block_];
+    const bool connect = std::strcmp(entryPoint, "ZQServerConnect") == 0;
+    const bool disconnect = std::strcmp(entryPoint, "ZQServerDisconnect") == 0;
+    if (connect && (!users.empty() || block_->words[0] == kConnectedMark)) {
+      LogLine("violation\tZQServerConnect on a block that is connected or in use");
+    }
+    if (!connect && block_->words[0] != kConnectedMark) {
+      LogLine(std::string("violation\t") + entryPoint + " on a block that is not connected");
+    }
+    if (disconnect && !users.empty()) {
+      LogLine(std::string("violation\tZQServerDisconnect while ") + users.front() +
+              " uses the block");
+    }
+    users.push_back(entryPoint_);
+  }
+  ~BlockUse() {
+    if (block_ == nullptr) return;
+    std::lock_guard<std::mutex> hold(Mutex());
+    std::vector<const char*>& users = Users()[block_];
+    users.erase(std::find(users.begin(), users.end(), entryPoint_));
+    if (users.empty()) Users().erase(block_);
+  }
+  BlockUse(const BlockUse&) = delete;
+  BlockUse& operator=(const BlockUse&) = delete;
+
+ private:
+  // Never destroyed, as the configuration: calls may come from exit handlers.
+  static std::mutex& Mutex() {
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+  }
+  static std::map<const ZQConnectionBlock*, std::vector<const char*>>& Users() {
+    static auto* users = new std::map<const ZQConnectionBlock*, std::vector<const char*>>;
+    return *users;
+  }
+
+  const char* entryPoint_;
+  const ZQConnectionBlock* block_;
+};
 
 // The controller a connected block stands for, or null.
 const zqsim::Controller* ControllerOf(const ZQConnectionBlock* block) {
@@ -91,6 +148,7 @@ void Release(ZQObList* list) {
 
 int64_t GetList(const char* entryPoint, ZQConnectionBlock* block, ZQObList* list,
                 zqsim::ItemList zqsim::Controller::*items) {
+  BlockUse use(entryPoint, block);
   if (!Enter(entryPoint)) return -1;
   const zqsim::Controller* controller = ControllerOf(block);
   if (controller == nullptr || !Fill(list, controller->*items)) {
@@ -115,6 +173,7 @@ int64_t ZQServerInitialize(uint64_t* /*context*/) { return Enter("ZQServerInitia
 int64_t ZQServerTerminate(uint64_t* /*context*/) { return Enter("ZQServerTerminate") ? 0 : -1; }
 
 int64_t ZQServerConnect(uint64_t* /*context*/, const char16_t* address, ZQConnectionBlock* block) {
+  BlockUse use("ZQServerConnect", block);
   if (!Enter("ZQServerConnect", {Utf8(address)}) || address == nullptr || block == nullptr) {
     return -1;
   }
@@ -127,6 +186,7 @@ int64_t ZQServerConnect(uint64_t* /*context*/, const char16_t* address, ZQConnec
 }
 
 int64_t ZQServerDisconnect(uint64_t* /*context*/, ZQConnectionBlock* block) {
+  BlockUse use("ZQServerDisconnect", block);
   Enter("ZQServerDisconnect");
   if (block != nullptr) block->words[0] = 0;
   return 0;
@@ -154,6 +214,7 @@ int64_t ZQServerFreeFeaturesList(uint64_t* /*context*/, ZQConnectionBlock* /*blo
 
 int64_t ZQServerGetEMailNotifyInfo(uint64_t* /*context*/, ZQConnectionBlock* block,
                                    ZQEmailNotification* record, uint64_t /*reserved*/) {
+  BlockUse use("ZQServerGetEMailNotifyInfo", block);
   if (!Enter("ZQServerGetEMailNotifyInfo")) return -1;
   const zqsim::Controller* controller = ControllerOf(block);
   if (controller == nullptr || record == nullptr) return -1;
@@ -173,6 +234,7 @@ int64_t ZQServerFreeMultipleDefaults(uint64_t* /*context*/, ZQConnectionBlock* /
 
 int64_t ZQServerGetVPAttributes(uint64_t* /*context*/, ZQConnectionBlock* block,
                                 const char16_t* attributeName, ZQObList* first, ZQObList* second) {
+  BlockUse use("ZQServerGetVPAttributes", block);
   if (!Enter("ZQServerGetVPAttributes", {Utf8(attributeName)})) return -1;
   const zqsim::Controller* controller = ControllerOf(block);
   if (controller == nullptr || first == nullptr || second == nullptr) return -1;
@@ -224,6 +286,7 @@ int64_t ZQServerFreeDiscover(uint64_t* /*context*/, char** data) {
 
 int64_t ZQServerGetPPD(uint64_t* /*context*/, ZQConnectionBlock* block,
                        const char16_t* destination) {
+  BlockUse use("ZQServerGetPPD", block);
   if (!Enter("ZQServerGetPPD", {Utf8(destination)})) return -1;
   const zqsim::Controller* controller = ControllerOf(block);
   if (controller == nullptr || destination == nullptr || controller->ppd.empty()) return -1;

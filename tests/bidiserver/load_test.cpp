@@ -62,3 +62,65 @@ TEST(Load, TwentyClientsWithTenConnectionsEach) {
   EXPECT_EQ(harness.CountCalls("ZQServerFreeFeaturesList"), kTotal);
   EXPECT_EQ(harness.CountCalls("ZQServerTerminate"), 1);
 }
+
+// Shared handles under mixed calls: each connection's worker connects while its PPD fetch
+// connects too, and half of them are closed while their fetch still runs. The simulated
+// library logs any breach of its calling contract as a "violation" line.
+TEST(Load, MixedCallsOnSharedHandlesKeepTheLibraryContract) {
+  constexpr int kClients = 8;
+  constexpr int kConnections = 8;
+  nlohmann::json description = ServerHarness::DefaultDescription();
+  description["controllers"]["ctl"]["features"] = Items({{"Duplex", "DuplexTumble"}});
+  description["controllers"]["ctl"]["ppd"] = SAMPLE_PPD;
+  description["delayMs"] = {
+      {"ZQServerConnect", 30}, {"ZQServerGetPPD", 30}, {"ZQServerGetFeaturesList", 10}};
+  ServerHarness harness(description);
+  ASSERT_TRUE(harness.Start());
+  const std::string ppd = harness.directory() + "/printer.ppd";
+  std::filesystem::copy_file(SAMPLE_PPD, ppd);
+
+  std::vector<std::unique_ptr<ChildProcess>> clients;
+  std::vector<std::string> expected;
+  for (int c = 0; c < kClients; ++c) {
+    std::string script, output;
+    for (int i = 1; i <= kConnections; ++i) {
+      const std::string h = "h" + std::to_string(i);
+      const std::string fetched =
+          harness.directory() + "/fetched" + std::to_string(c) + "_" + std::to_string(i) + ".ppd";
+      script +=
+          "open " + ppd + " ctl\nrequest " + h + " 2\nstart-get-ppd " + h + " " + fetched + "\n";
+      output += h + "\n1\n";
+      if (i % 2 == 0) {
+        script += "get-ppd " + h + " " + fetched + "\nget-settings " + h + " 2\n";
+        output += "1\n*Duplex\tDuplexTumble\n";
+      }
+      script += "close " + h + "\n";
+    }
+    ChildProcess::Options options;
+    options.environment = harness.Environment();
+    options.inputPipe = true;
+    options.outputPath = harness.directory() + "/client" + std::to_string(c) + ".out";
+    clients.push_back(std::make_unique<ChildProcess>(
+        BIDICTL_PROGRAM,
+        std::vector<std::string>{"--library", harness.library(), "--no-start", "batch"}, options));
+    clients.back()->Write(script);
+    clients.back()->CloseInput();
+    expected.push_back(output);
+  }
+  for (int c = 0; c < kClients; ++c) {
+    EXPECT_EQ(clients[c]->Wait(240000), std::optional<int>(0)) << "client " << c;
+    std::ifstream file(harness.directory() + "/client" + std::to_string(c) + ".out");
+    std::stringstream output;
+    output << file.rdbuf();
+    EXPECT_EQ(output.str(), expected[c]) << "client " << c;
+  }
+  constexpr int kTotal = kClients * kConnections;
+  std::string violations;
+  for (const std::string& line : harness.Calls()) {
+    if (line.rfind("violation", 0) == 0) violations += line + "\n";
+  }
+  EXPECT_EQ(violations, "");
+  EXPECT_EQ(harness.CountCalls("ZQServerConnect"), kTotal);
+  EXPECT_EQ(harness.CountCalls("ZQServerGetPPD"), kTotal);
+  EXPECT_EQ(harness.CountCalls("ZQServerDisconnect"), kTotal);
+}

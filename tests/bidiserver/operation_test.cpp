@@ -209,3 +209,47 @@ TEST(Operations, FailedDiscoveryReturnsNothing) {
   (*client)->BiDiDiscover(reply, handle, T("a"), T("b"), 0);  // and a new one starts
   EXPECT_EQ(harness.CountCalls("ZQServerDiscover"), 2);
 }
+
+// The calls log as one text, for failure messages.
+std::string CallLog(const ServerHarness& harness) {
+  std::string log;
+  for (const std::string& line : harness.Calls()) log += line + "\n";
+  return log;
+}
+
+TEST(Operations, ASlowConnectIsMadeOnceForTheQueueAndThePPDFetch) {
+  nlohmann::json description = ServerHarness::DefaultDescription();
+  description["delayMs"] = {{"ZQServerConnect", 300}};
+  description["controllers"]["ctl"]["ppd"] = ZQSIM_LIBRARY;
+  ServerHarness harness(description);
+  ASSERT_TRUE(harness.Start());
+  auto client = harness.Connect();
+  const int64_t handle = client->Open("/p.ppd", "ctl");
+  const std::string path = harness.directory() + "/fetched.ppd";
+  (*client)->BiDiRequest(handle, 2);                          // the worker starts connecting
+  EXPECT_EQ((*client)->BiDiStartGetPPD(handle, T(path)), 1);  // and so does the fetch
+  EXPECT_EQ((*client)->BiDiGetPPD(handle, T(path)), 1);
+  bidi::rpc::WideText reply;
+  (*client)->BiDiGetSettings(reply, handle, 2);
+  EXPECT_EQ((*client)->BiDiWaitConnected(handle), 1);
+  (*client)->BiDiCloseConnection(handle);
+  EXPECT_EQ(harness.CountCalls("ZQServerConnect"), 1) << CallLog(harness);
+  EXPECT_EQ(harness.CountCalls("ZQServerDisconnect"), 1) << CallLog(harness);
+  EXPECT_EQ(harness.CountCalls("violation"), 0) << CallLog(harness);
+}
+
+TEST(Operations, ClosingWaitsForThePPDFetchBeforeDisconnecting) {
+  nlohmann::json description = ServerHarness::DefaultDescription();
+  description["delayMs"] = {{"ZQServerGetPPD", 300}};
+  description["controllers"]["ctl"]["ppd"] = ZQSIM_LIBRARY;
+  ServerHarness harness(description);
+  ASSERT_TRUE(harness.Start());
+  auto client = harness.Connect();
+  const int64_t handle = client->Open("/p.ppd", "ctl");
+  EXPECT_EQ((*client)->BiDiStartGetPPD(handle, T(harness.directory() + "/fetched.ppd")), 1);
+  (*client)->BiDiCloseConnection(handle);
+  const std::vector<std::string> calls = harness.Calls();
+  EXPECT_EQ(harness.CountCalls("violation"), 0) << CallLog(harness);
+  ASSERT_EQ(harness.CountCalls("ZQServerDisconnect"), 1) << CallLog(harness);
+  EXPECT_LT(Position(calls, "ZQServerGetPPD"), Position(calls, "ZQServerDisconnect"));
+}

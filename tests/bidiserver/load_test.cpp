@@ -45,10 +45,9 @@ TEST(Load, TwentyClientsWithTenConnectionsEach) {
   for (auto& client : clients) client->CloseInput();
   for (int c = 0; c < kClients; ++c) {
     EXPECT_EQ(clients[c]->Wait(240000), std::optional<int>(0)) << "client " << c;
-    std::ifstream file(harness.directory() + "/client" + std::to_string(c) + ".out");
-    std::stringstream output;
-    output << file.rdbuf();
-    EXPECT_EQ(output.str(), expected) << "client " << c;
+    const std::string output =
+        ReadWhole(harness.directory() + "/client" + std::to_string(c) + ".out");
+    EXPECT_EQ(output, expected) << "client " << c;
   }
   constexpr int kTotal = kClients * kConnections;
   EXPECT_EQ(harness.CountCalls("ZQServerConnect\tctl"), kTotal);
@@ -109,10 +108,9 @@ TEST(Load, MixedCallsOnSharedHandlesKeepTheLibraryContract) {
   }
   for (int c = 0; c < kClients; ++c) {
     EXPECT_EQ(clients[c]->Wait(240000), std::optional<int>(0)) << "client " << c;
-    std::ifstream file(harness.directory() + "/client" + std::to_string(c) + ".out");
-    std::stringstream output;
-    output << file.rdbuf();
-    EXPECT_EQ(output.str(), expected[c]) << "client " << c;
+    const std::string output =
+        ReadWhole(harness.directory() + "/client" + std::to_string(c) + ".out");
+    EXPECT_EQ(output, expected[c]) << "client " << c;
   }
   constexpr int kTotal = kClients * kConnections;
   std::string violations;

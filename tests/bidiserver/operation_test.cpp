@@ -20,13 +20,6 @@ int Position(const std::vector<std::string>& calls, const std::string& entryPoin
   return -1;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 }  // namespace
 
 TEST(Operations, MaskSharingADoneBitIsNotQueued) {
@@ -98,7 +91,7 @@ TEST(Operations, PPDIsFetchedOncePerConnection) {
   EXPECT_EQ((*client)->BiDiStartGetPPD(handle, T(path + "2")), 0) << "one fetch per connection";
   EXPECT_EQ((*client)->BiDiGetPPD(handle, T(path + "2")), 0);
   EXPECT_EQ(harness.CountCalls("ZQServerGetPPD"), 1);
-  EXPECT_EQ(ReadFile(path), ReadFile(source));
+  EXPECT_EQ(ReadWhole(path), ReadWhole(source));
   // Another connection fetches again.
   const int64_t second = client->Open("/p.ppd", "ctl");
   EXPECT_EQ((*client)->BiDiGetPPD(second, T(path + "2")), 1);

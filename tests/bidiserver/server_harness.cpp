@@ -92,6 +92,7 @@ ServerHarness::ServerHarness(nlohmann::json description, Options options)
   callsPath_ = directory_ + "/calls.log";
   configPath_ = directory_ + "/controller.json";
   outputPath_ = directory_ + "/server.out";
+  errorPath_ = directory_ + "/server.err";
   if (!description.contains("calls")) description["calls"] = callsPath_;
   std::ofstream(configPath_) << description.dump(2);
 
@@ -136,6 +137,7 @@ std::unique_ptr<ChildProcess> ServerHarness::Spawn(const std::string& library) {
   ChildProcess::Options options;
   options.environment = Environment();
   options.outputPath = outputPath_;
+  options.errorPath = errorPath_;
   return std::make_unique<ChildProcess>(
       BIDISERVER_PROGRAM, std::vector<std::string>{library.empty() ? library_ : library}, options);
 }
@@ -183,12 +185,16 @@ int ServerHarness::CountCalls(const std::string& entryPoint) const {
   return count;
 }
 
-std::string ServerHarness::Output() const {
-  std::ifstream file(outputPath_);
+std::string ReadWhole(const std::string& path) {
+  std::ifstream file(path);
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
 }
+
+std::string ServerHarness::Output() const { return ReadWhole(outputPath_); }
+
+std::string ServerHarness::Diagnostics() const { return ReadWhole(errorPath_); }
 
 int ServerHarness::Bidictl(const std::vector<std::string>& arguments, std::string* output,
                            const std::string& input) {

@@ -82,8 +82,9 @@ class ServerHarness {
   // Lines of the library's call log, and how many of them start with `entryPoint`.
   std::vector<std::string> Calls() const;
   int CountCalls(const std::string& entryPoint) const;
-  // What the server wrote to standard output.
+  // What the server wrote to standard output, and to standard error.
   std::string Output() const;
+  std::string Diagnostics() const;
   // Runs bidictl against this server to its end; its exit code and output.
   int Bidictl(const std::vector<std::string>& arguments, std::string* output,
               const std::string& input = "");
@@ -96,11 +97,15 @@ class ServerHarness {
   std::string callsPath_;
   std::string configPath_;
   std::string outputPath_;
+  std::string errorPath_;
   std::unique_ptr<AutoMutex> instanceMutex_;
   std::unique_ptr<CBiDiShare> record_;
   bool holding_ = false;
   std::unique_ptr<ChildProcess> server_;
 };
+
+// The whole content of a file; empty when it cannot be read.
+std::string ReadWhole(const std::string& path);
 
 // Waits until `condition` holds, checking every 10 ms; false after `timeoutMs`.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);

@@ -15,6 +15,8 @@ class ChildProcess {
     std::map<std::string, std::string> environment;  // added to (or replacing) this one's
     std::string outputPath;                          // standard output; "" inherits
     bool inputPipe = false;
+    std::string errorPath;               // standard error; "" inherits
+    std::optional<int> descriptorLimit;  // RLIMIT_NOFILE, soft and hard
   };
 
   ChildProcess(const std::string& program, const std::vector<std::string>& arguments,

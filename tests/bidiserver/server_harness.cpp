@@ -92,6 +92,7 @@ ServerHarness::ServerHarness(nlohmann::json description, Options options)
   callsPath_ = directory_ + "/calls.log";
   configPath_ = directory_ + "/controller.json";
   outputPath_ = directory_ + "/server.out";
+  errorPath_ = directory_ + "/server.err";
   if (!description.contains("calls")) description["calls"] = callsPath_;
   std::ofstream(configPath_) << description.dump(2);
 
@@ -126,16 +127,20 @@ ServerHarness::~ServerHarness() {
 }
 
 std::map<std::string, std::string> ServerHarness::Environment() const {
-  return {{"BIDI_RUNTIME_DIR", directory_},
-          {"ZQSIM_CONFIG", configPath_},
-          {"BIDI_WATCHDOG_CHECK_MS", std::to_string(options_.checkMs)},
-          {"BIDI_WATCHDOG_IDLE_MS", std::to_string(options_.idleMs)}};
+  std::map<std::string, std::string> environment = options_.environment;
+  environment["BIDI_RUNTIME_DIR"] = directory_;
+  environment["ZQSIM_CONFIG"] = configPath_;
+  environment["BIDI_WATCHDOG_CHECK_MS"] = std::to_string(options_.checkMs);
+  environment["BIDI_WATCHDOG_IDLE_MS"] = std::to_string(options_.idleMs);
+  return environment;
 }
 
 std::unique_ptr<ChildProcess> ServerHarness::Spawn(const std::string& library) {
   ChildProcess::Options options;
   options.environment = Environment();
   options.outputPath = outputPath_;
+  if (options_.captureErrors) options.errorPath = errorPath_;
+  options.descriptorLimit = options_.descriptorLimit;
   return std::make_unique<ChildProcess>(
       BIDISERVER_PROGRAM, std::vector<std::string>{library.empty() ? library_ : library}, options);
 }
@@ -183,12 +188,20 @@ int ServerHarness::CountCalls(const std::string& entryPoint) const {
   return count;
 }
 
-std::string ServerHarness::Output() const {
-  std::ifstream file(outputPath_);
+namespace {
+
+std::string FileText(const std::string& path) {
+  std::ifstream file(path);
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
 }
+
+}  // namespace
+
+std::string ServerHarness::Output() const { return FileText(outputPath_); }
+
+std::string ServerHarness::ErrorOutput() const { return FileText(errorPath_); }
 
 int ServerHarness::Bidictl(const std::vector<std::string>& arguments, std::string* output,
                            const std::string& input) {

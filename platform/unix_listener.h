@@ -17,7 +17,9 @@ class UnixStreamListener {
   // or memory short, a client gone before it was taken).
   using FailureReport = std::function<void(int error, bool transient)>;
 
-  explicit UnixStreamListener(int retryMs = 100) : retryMs_(retryMs) {}
+  static constexpr int kDefaultRetryMs = 100;
+
+  explicit UnixStreamListener(int retryMs = kDefaultRetryMs) : retryMs_(retryMs) {}
   ~UnixStreamListener();  // closes and removes the socket it made
   UnixStreamListener(const UnixStreamListener&) = delete;
   UnixStreamListener& operator=(const UnixStreamListener&) = delete;

@@ -38,7 +38,8 @@ void RpcListener::Listen() {
   if (!listener_) return;
   const auto report = [&](int error, bool transient) {
     const std::string line = "cannot accept client connections at " + endpointPath_ + ": " +
-                             platform::ErrorText(error) + "; trying again every 100 ms";
+                             platform::ErrorText(error) + "; trying again every " +
+                             std::to_string(platform::UnixStreamListener::kDefaultRetryMs) + " ms";
     transient ? LogWarning(line) : LogError(line);
   };
   for (;;) {

@@ -60,7 +60,8 @@ void ServeClientConnection(platform::StreamSocket& socket, const MessageLimits& 
       break;
     }
     if (outcome != MessageReader::Outcome::kMessage) {
-      LogWarning("closing a client connection: " + why);
+      // While the server stops, a message cut short is the server's doing, not the client's.
+      if (!stopping.load()) LogWarning("closing a client connection: " + why);
       break;
     }
     reply.clear();

@@ -94,6 +94,14 @@ TEST_F(UnixListenerTest, DescriptorShortageIsReportedOnceAndRiddenOut) {
         std::string error;
         const int client = platform_test::UnconnectedClient();
         if (!listener.Open(path_, &error) || client < 0) return false;
+        std::vector<std::pair<int, bool>> reports;
+        bool accepted = false;
+        // Started first: the sanitizers need descriptors to start a thread.
+        std::thread acceptor([&] {
+          accepted =
+              listener.Accept([&](int e, bool transient) { reports.emplace_back(e, transient); })
+                  .IsOpen();
+        });
         // Every descriptor number below the lowest free one is taken: no room for another.
         const int lowestFree = ::dup(0);
         ::close(lowestFree);
@@ -101,20 +109,14 @@ TEST_F(UnixListenerTest, DescriptorShortageIsReportedOnceAndRiddenOut) {
         ::getrlimit(RLIMIT_NOFILE, &limit);
         const rlim_t soft = limit.rlim_cur;
         limit.rlim_cur = static_cast<rlim_t>(lowestFree);
-        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
-        if (!platform_test::ConnectTo(client, path_)) return false;
-        std::vector<std::pair<int, bool>> reports;
-        bool accepted = false;
-        std::thread acceptor([&] {
-          accepted =
-              listener.Accept([&](int e, bool transient) { reports.emplace_back(e, transient); })
-                  .IsOpen();
-        });
+        const bool lowered = ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+        const bool connected = platform_test::ConnectTo(client, path_);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // some twenty retries
         limit.rlim_cur = soft;
         ::setrlimit(RLIMIT_NOFILE, &limit);
         acceptor.join();
-        return reports.size() == 1 && reports[0] == std::pair(EMFILE, true) && accepted;
+        return lowered && connected && reports.size() == 1 &&
+               reports[0] == std::pair(EMFILE, true) && accepted;
       });
 }
 

@@ -22,7 +22,11 @@ UnixStreamListener::~UnixStreamListener() {
 bool UnixStreamListener::Open(const std::string& path, std::string* error) {
   struct sockaddr_un address {};
   address.sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof(address.sun_path)) {
+  if (path.empty()) {
+    *error = "no path given for the socket";
+    return false;
+  }
+  if (path.size() >= sizeof(address.sun_path)) {
     *error = "the path is too long for a socket (at most " +
              std::to_string(sizeof(address.sun_path) - 1) + " bytes)";
     return false;

@@ -12,6 +12,7 @@
 #include "bidiserver/watchdog.h"
 #include "common/waits.h"
 #include "platform/codepage.h"
+#include "platform/descriptor_limit.h"
 #include "platform/process.h"
 #include "platform/runtime_dir.h"
 #include "platform/thread.h"
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   platform::IgnoreBrokenPipes();  // a client or log reader that went away ends no call
+  // Every client connection holds a descriptor; the usual soft limit of 1024 is low.
+  if (std::string why; !platform::RaiseDescriptorLimit(&why)) LogWarning(why);
   const std::u16string libraryPath = platform::Utf8ToWide(argv[1]);
   CBiDiServer* server = CBiDiServer::GetInstance(libraryPath.c_str());
   if (server->EntryPoints() == nullptr) return 0;

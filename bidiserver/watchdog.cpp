@@ -1,25 +1,12 @@
 #include "bidiserver/watchdog.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "bidiserver/bidi_server.h"
+#include "bidiserver/period_setting.h"
 #include "bidiserver/server_log.h"
 #include "common/waits.h"
 #include "platform/tick.h"
-
-namespace {
-
-uint32_t PeriodFromEnvironment(const char* name, uint32_t fallback) {
-  const char* text = std::getenv(name);
-  if (text == nullptr || *text == '\0') return fallback;
-  char* end = nullptr;
-  const unsigned long value = std::strtoul(text, &end, 10);
-  if (*end != '\0' || value == 0 || value > UINT32_MAX) return fallback;
-  return static_cast<uint32_t>(value);
-}
-
-}  // namespace
 
 WatchdogPeriods WatchdogPeriodsFromEnvironment() {
   WatchdogPeriods periods;

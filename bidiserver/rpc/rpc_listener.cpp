@@ -1,153 +1,107 @@
 #include "bidiserver/rpc/rpc_listener.h"
 
-#include <sys/un.h>
 #include <thrift/TOutput.h>
-#include <thrift/protocol/TBinaryProtocol.h>
-#include <thrift/server/TThreadedServer.h>
-#include <thrift/transport/TBufferTransports.h>
-#include <thrift/transport/TServerSocket.h>
-#include <thrift/transport/TSocket.h>
 
-#include <filesystem>
-#include <semaphore>
+#include <system_error>
 
-#include "bidiserver/rpc/rpc_handler.h"
+#include "bidiserver/period_setting.h"
+#include "bidiserver/rpc/rpc_session.h"
+#include "bidiserver/server_log.h"
+#include "platform/error_text.h"
 #include "platform/peer_credentials.h"
+#include "platform/thread.h"
+#include "platform/unix_listener.h"
 
-using apache::thrift::TProcessor;
-using apache::thrift::protocol::TProtocol;
-using apache::thrift::transport::TSocket;
-using apache::thrift::transport::TTransportException;
-
-namespace {
-
-// An incoming string longer than this ends the client connection.
-constexpr int32_t kMaxStringBytes = 1 << 20;
-
-std::counting_semaphore<RpcListener::kMaxConcurrentCalls> callSlots(
-    RpcListener::kMaxConcurrentCalls);
-
-// Admits only peers that run as this user or as root.
-class PeerCheckedServerSocket : public apache::thrift::transport::TServerSocket {
- public:
-  using TServerSocket::TServerSocket;
-
-  // Registration binds early so that a refused endpoint stops the start; serving then
-  // finds the socket listening.
-  void listen() override {
-    if (!isOpen()) TServerSocket::listen();
-  }
-
- protected:
-  std::shared_ptr<TSocket> createSocket(THRIFT_SOCKET client) override {
-    std::shared_ptr<TSocket> socket = TServerSocket::createSocket(client);
-    const std::optional<uint32_t> peer = platform::PeerUserId(client);
-    if (!peer || (*peer != platform::OwnUserId() && *peer != 0)) {
-      socket->close();
-      throw TTransportException(TTransportException::CLIENT_DISCONNECT, "peer refused");
-    }
-    return socket;
-  }
+struct RpcListener::Session {
+  platform::StreamSocket socket;  // closed by its thread, under the listener's mutex
+  std::unique_ptr<platform::Thread> thread;
 };
 
-// One client connection's processor: limits concurrent procedures, and runs the
-// connection's handles down as soon as the client goes away.
-class ConnectionProcessor : public bidi::rpc::BiDiProcessor {
- public:
-  explicit ConnectionProcessor(std::shared_ptr<RpcHandler> handler)
-      : BiDiProcessor(handler), handler_(std::move(handler)) {}
-  ~ConnectionProcessor() override { handler_->RunDown(); }
-
-  bool process(std::shared_ptr<TProtocol> in, std::shared_ptr<TProtocol> out,
-               void* context) override {
-    try {
-      if (BiDiProcessor::process(in, out, context)) return true;
-    } catch (...) {
-      handler_->RunDown();
-      throw;
-    }
-    handler_->RunDown();
-    return false;
-  }
-
- protected:
-  bool dispatchCall(TProtocol* in, TProtocol* out, const std::string& name, int32_t sequence,
-                    void* context) override {
-    callSlots.acquire();
-    struct Slot {
-      ~Slot() { callSlots.release(); }
-    } slot;
-    return BiDiProcessor::dispatchCall(in, out, name, sequence, context);
-  }
-
- private:
-  std::shared_ptr<RpcHandler> handler_;
-};
-
-class ConnectionProcessorFactory : public apache::thrift::TProcessorFactory {
- public:
-  std::shared_ptr<TProcessor> getProcessor(const apache::thrift::TConnectionInfo&) override {
-    return std::make_shared<ConnectionProcessor>(std::make_shared<RpcHandler>());
-  }
-};
-
-}  // namespace
-
-RpcListener::RpcListener() = default;
-
-RpcListener::~RpcListener() {
-  if (!endpointPath_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove(endpointPath_, ignored);
-  }
+RpcListener::RpcListener() {
+  // Thrift's own complaints would be a second, unprefixed report of what the log says.
+  apache::thrift::GlobalOutput.setOutputFunction([](const char*) {});
+  limits_.receiveTimeoutMs =
+      static_cast<int>(PeriodFromEnvironment("BIDI_RECEIVE_TIMEOUT_MS", limits_.receiveTimeoutMs));
 }
 
+RpcListener::~RpcListener() { EndSessions(); }
+
 bool RpcListener::Register(const std::string& endpointPath, std::string* error) {
-  // Thrift reports its own troubles on standard error; the server keeps silent.
-  apache::thrift::GlobalOutput.setOutputFunction([](const char*) {});
-  if (endpointPath.empty() || endpointPath.size() >= sizeof(sockaddr_un::sun_path)) {
-    *error = "the path is too long for a socket";
-    return false;
-  }
-  std::error_code failure;
-  // Only one server serves this record, so a socket left at the path is a dead one's.
-  if (std::filesystem::is_socket(endpointPath, failure)) {
-    std::filesystem::remove(endpointPath, failure);
-  }
-  auto socket = std::make_shared<PeerCheckedServerSocket>(endpointPath);
-  try {
-    socket->listen();
-  } catch (const TTransportException& refused) {
-    *error = refused.what();
-    return false;
-  }
+  auto listener = std::make_unique<platform::UnixStreamListener>();
+  if (!listener->Open(endpointPath, error)) return false;
   endpointPath_ = endpointPath;
-  std::filesystem::permissions(
-      endpointPath, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-      failure);
-  if (failure) {
-    *error = failure.message();
-    return false;
-  }
-  server_ = std::make_shared<apache::thrift::server::TThreadedServer>(
-      std::make_shared<ConnectionProcessorFactory>(), socket,
-      std::make_shared<apache::thrift::transport::TBufferedTransportFactory>(),
-      std::make_shared<apache::thrift::protocol::TBinaryProtocolFactory>(kMaxStringBytes, 0, false,
-                                                                         true));
+  listener_ = std::move(listener);
   return true;
 }
 
 void RpcListener::Listen() {
-  if (!server_) return;
-  try {
-    server_->serve();
-  } catch (const std::exception&) {
-    // Listening ended; the clients are gone either way.
+  if (!listener_) return;
+  const auto report = [&](int error, bool transient) {
+    const std::string line = "cannot accept client connections at " + endpointPath_ + ": " +
+                             platform::ErrorText(error) + "; trying again every " +
+                             std::to_string(platform::UnixStreamListener::kDefaultRetryMs) + " ms";
+    transient ? LogWarning(line) : LogError(line);
+  };
+  for (;;) {
+    platform::StreamSocket client = listener_->Accept(report);
+    ReapEnded();
+    if (!client.IsOpen()) break;
+    Admit(std::move(client));
   }
+  listener_->Close();
+  EndSessions();
 }
 
 bool RpcListener::StopListening() {
-  if (!server_) return false;
-  server_->stop();
+  if (!listener_) return false;
+  listener_->Stop();
   return true;
+}
+
+void RpcListener::Admit(platform::StreamSocket client) {
+  const std::optional<uint32_t> peer = platform::PeerUserId(client.Descriptor());
+  if (!peer || (*peer != platform::OwnUserId() && *peer != 0)) {
+    LogWarning("refused a client connection from " +
+               (peer ? "user " + std::to_string(*peer) : std::string("an unknown user")) +
+               ": only user " + std::to_string(platform::OwnUserId()) + " and root may connect");
+    return;
+  }
+  auto session = std::make_unique<Session>();
+  session->socket = std::move(client);
+  Session* raw = session.get();
+  try {
+    session->thread = std::make_unique<platform::Thread>([this, raw] {
+      ServeClientConnection(raw->socket, limits_, stopping_);
+      std::lock_guard<std::mutex> hold(mutex_);
+      raw->socket.Close();
+      return 0u;
+    });
+  } catch (const std::system_error& failure) {
+    // Out of threads: this client goes, and the next one may find one free again.
+    if (!startFailed_) {
+      LogWarning(std::string("cannot start a thread for a client connection, closing it: ") +
+                 failure.what());
+    }
+    startFailed_ = true;
+    return;
+  }
+  startFailed_ = false;
+  sessions_.push_back(std::move(session));
+}
+
+void RpcListener::ReapEnded() {
+  // Ended threads are joined (by destruction) as the listening thread passes by.
+  sessions_.remove_if(
+      [](const std::unique_ptr<Session>& session) { return session->thread->Finished(); });
+}
+
+void RpcListener::EndSessions() {
+  stopping_.store(true);
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    for (const auto& session : sessions_) session->socket.ShutdownReceiving();
+  }
+  // Each thread finishes the procedure it runs, sees the end of its stream, runs its
+  // handles down and closes its socket.
+  sessions_.clear();
 }

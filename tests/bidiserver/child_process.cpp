@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,26 +35,46 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   for (std::string& argument : argStrings) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
   int pipeFds[2] = {-1, -1};
-  if (options.inputPipe && ::pipe2(pipeFds, O_CLOEXEC) == 0) {
-    posix_spawn_file_actions_adddup2(&files, pipeFds[0], 0);
+  const bool piped = options.inputPipe && ::pipe2(pipeFds, O_CLOEXEC) == 0;
+  if (options.descriptorLimit) {
+    // posix_spawn cannot set a limit in the child; a fork does, before the program runs.
+    const rlim_t limitValue = static_cast<rlim_t>(*options.descriptorLimit);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const struct rlimit limit = {limitValue, limitValue};
+      const int input = piped ? pipeFds[0] : ::open("/dev/null", O_RDONLY);
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0 || input < 0 || ::dup2(input, 0) < 0) _exit(127);
+      const std::string* redirections[] = {nullptr, &options.outputPath, &options.errorPath};
+      for (int fd = 1; fd <= 2; ++fd) {
+        if (redirections[fd]->empty()) continue;
+        const int file = ::open(redirections[fd]->c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (file < 0 || ::dup2(file, fd) < 0) _exit(127);
+      }
+      ::execve(program.c_str(), argv.data(), envp.data());
+      _exit(127);
+    }
   } else {
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    if (piped) {
+      posix_spawn_file_actions_adddup2(&files, pipeFds[0], 0);
+    } else {
+      posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    }
+    if (!options.outputPath.empty()) {
+      posix_spawn_file_actions_addopen(&files, 1, options.outputPath.c_str(),
+                                       O_WRONLY | O_CREAT | O_APPEND, 0600);
+    }
+    if (!options.errorPath.empty()) {
+      posix_spawn_file_actions_addopen(&files, 2, options.errorPath.c_str(),
+                                       O_WRONLY | O_CREAT | O_APPEND, 0600);
+    }
+    if (posix_spawn(&pid_, program.c_str(), &files, nullptr, argv.data(), envp.data()) != 0) {
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&files);
   }
-  if (!options.outputPath.empty()) {
-    posix_spawn_file_actions_addopen(&files, 1, options.outputPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
-  }
-  if (!options.errorPath.empty()) {
-    posix_spawn_file_actions_addopen(&files, 2, options.errorPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
-  }
-  if (posix_spawn(&pid_, program.c_str(), &files, nullptr, argv.data(), envp.data()) != 0) {
-    pid_ = -1;
-  }
-  posix_spawn_file_actions_destroy(&files);
   if (pipeFds[0] >= 0) ::close(pipeFds[0]);
   input_ = pipeFds[1];
 }

@@ -16,6 +16,7 @@ class ChildProcess {
     std::string outputPath;                          // standard output; "" inherits
     std::string errorPath;                           // standard error; "" inherits
     bool inputPipe = false;
+    std::optional<int> descriptorLimit;  // RLIMIT_NOFILE, soft and hard
   };
 
   ChildProcess(const std::string& program, const std::vector<std::string>& arguments,

@@ -74,26 +74,30 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ServerDiagnostics, FailedInitialisationAndIdleStopAreSaid) {
   nlohmann::json description = ServerHarness::DefaultDescription();
   description["fail"] = {"ZQServerInitialize"};
-  ServerHarness harness(description);
+  ServerHarness::Options options;
+  options.captureErrors = true;
+  ServerHarness harness(description, options);
   ASSERT_TRUE(harness.Start());
   auto client = harness.Connect();
   EXPECT_EQ((*client)->BiDiWaitConnected(client->Open("/p.ppd", "ctl")), 0);
   client.reset();
   harness.ReleaseClient();
   ASSERT_EQ(harness.WaitForExit(), std::optional<int>(0));
-  const std::string said = harness.Diagnostics();
+  const std::string said = harness.ErrorOutput();
   EXPECT_NE(said.find("<6>serving " + harness.library()), std::string::npos) << said;
   EXPECT_NE(said.find("<4>ZQServerInitialize failed with status -1"), std::string::npos) << said;
   EXPECT_NE(said.find("<6>no client for"), std::string::npos) << said;
 }
 
 TEST(ServerDiagnostics, ASecondServerSaysWhyItLeaves) {
-  ServerHarness harness;
+  ServerHarness::Options options;
+  options.captureErrors = true;
+  ServerHarness harness(ServerHarness::DefaultDescription(), options);
   ASSERT_TRUE(harness.Start());
   auto second = harness.Spawn();
   EXPECT_EQ(second->Wait(20000), std::optional<int>(0));
-  EXPECT_NE(harness.Diagnostics().find("<6>another server already serves"), std::string::npos)
-      << harness.Diagnostics();
+  EXPECT_NE(harness.ErrorOutput().find("<6>another server already serves"), std::string::npos)
+      << harness.ErrorOutput();
 }
 
 TEST(ServerDiagnostics, HelpAndVersionGoToStandardOutputAndCreateNothing) {

@@ -127,17 +127,20 @@ ServerHarness::~ServerHarness() {
 }
 
 std::map<std::string, std::string> ServerHarness::Environment() const {
-  return {{"BIDI_RUNTIME_DIR", directory_},
-          {"ZQSIM_CONFIG", configPath_},
-          {"BIDI_WATCHDOG_CHECK_MS", std::to_string(options_.checkMs)},
-          {"BIDI_WATCHDOG_IDLE_MS", std::to_string(options_.idleMs)}};
+  std::map<std::string, std::string> environment = options_.environment;
+  environment["BIDI_RUNTIME_DIR"] = directory_;
+  environment["ZQSIM_CONFIG"] = configPath_;
+  environment["BIDI_WATCHDOG_CHECK_MS"] = std::to_string(options_.checkMs);
+  environment["BIDI_WATCHDOG_IDLE_MS"] = std::to_string(options_.idleMs);
+  return environment;
 }
 
 std::unique_ptr<ChildProcess> ServerHarness::Spawn(const std::string& library) {
   ChildProcess::Options options;
   options.environment = Environment();
   options.outputPath = outputPath_;
-  options.errorPath = errorPath_;
+  if (options_.captureErrors) options.errorPath = errorPath_;
+  options.descriptorLimit = options_.descriptorLimit;
   return std::make_unique<ChildProcess>(
       BIDISERVER_PROGRAM, std::vector<std::string>{library.empty() ? library_ : library}, options);
 }
@@ -194,7 +197,7 @@ std::string ReadWhole(const std::string& path) {
 
 std::string ServerHarness::Output() const { return ReadWhole(outputPath_); }
 
-std::string ServerHarness::Diagnostics() const { return ReadWhole(errorPath_); }
+std::string ServerHarness::ErrorOutput() const { return ReadWhole(errorPath_); }
 
 int ServerHarness::Bidictl(const std::vector<std::string>& arguments, std::string* output,
                            const std::string& input) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -52,6 +53,9 @@ class ServerHarness {
     bool openRecord = true;  // hold the shared record open, as driver clients do
     bool holdClient = true;  // and count this test as a client while it runs
     std::string library;     // another library than the simulated one
+    std::map<std::string, std::string> environment;  // more settings for the server
+    std::optional<int> descriptorLimit;              // the server's open-file limit
+    bool captureErrors = false;                      // standard error to ErrorOutput()
   };
 
   // A description with one controller "ctl" that connects and reports nothing.
@@ -82,9 +86,9 @@ class ServerHarness {
   // Lines of the library's call log, and how many of them start with `entryPoint`.
   std::vector<std::string> Calls() const;
   int CountCalls(const std::string& entryPoint) const;
-  // What the server wrote to standard output, and to standard error.
+  // What the server wrote to standard output, and to standard error when captured.
   std::string Output() const;
-  std::string Diagnostics() const;
+  std::string ErrorOutput() const;
   // Runs bidictl against this server to its end; its exit code and output.
   int Bidictl(const std::vector<std::string>& arguments, std::string* output,
               const std::string& input = "");

@@ -46,6 +46,10 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     posix_spawn_file_actions_addopen(&files, 1, options.outputPath.c_str(),
                                      O_WRONLY | O_CREAT | O_APPEND, 0600);
   }
+  if (!options.errorPath.empty()) {
+    posix_spawn_file_actions_addopen(&files, 2, options.errorPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
+  }
   if (posix_spawn(&pid_, program.c_str(), &files, nullptr, argv.data(), envp.data()) != 0) {
     pid_ = -1;
   }

@@ -14,6 +14,7 @@ class ChildProcess {
   struct Options {
     std::map<std::string, std::string> environment;  // added to (or replacing) this one's
     std::string outputPath;                          // standard output; "" inherits
+    std::string errorPath;                           // standard error; "" inherits
     bool inputPipe = false;
   };
 

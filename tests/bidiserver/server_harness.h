@@ -52,6 +52,7 @@ class ServerHarness {
     bool openRecord = true;  // hold the shared record open, as driver clients do
     bool holdClient = true;  // and count this test as a client while it runs
     std::string library;     // another library than the simulated one
+    std::string title;       // the library's file title; by default one of its own
   };
 
   // A description with one controller "ctl" that connects and reports nothing.
@@ -68,6 +69,7 @@ class ServerHarness {
   std::unique_ptr<ChildProcess> Spawn(const std::string& library = "");
   ChildProcess& server() { return *server_; }
   void ReleaseClient();  // stop counting this test as a client
+  void CloseRecord();    // and stop holding the shared record
   // Waits for the server to stop by itself; its exit code, or nullopt.
   std::optional<int> WaitForExit(int timeoutMs = 20000);
 
@@ -75,6 +77,7 @@ class ServerHarness {
   const std::string& endpoint() const { return endpoint_; }
   const std::string& library() const { return library_; }
   const std::string& directory() const { return directory_; }
+  const std::string& recordPath() const { return recordPath_; }
   CBiDiShare& record() { return *record_; }
   AutoMutex& instanceMutex() { return *instanceMutex_; }
   std::map<std::string, std::string> Environment() const;
@@ -82,8 +85,9 @@ class ServerHarness {
   // Lines of the library's call log, and how many of them start with `entryPoint`.
   std::vector<std::string> Calls() const;
   int CountCalls(const std::string& entryPoint) const;
-  // What the server wrote to standard output.
+  // What the servers wrote to standard output, and to standard error.
   std::string Output() const;
+  std::string Errors() const;
   // Runs bidictl against this server to its end; its exit code and output.
   int Bidictl(const std::vector<std::string>& arguments, std::string* output,
               const std::string& input = "");
@@ -96,6 +100,8 @@ class ServerHarness {
   std::string callsPath_;
   std::string configPath_;
   std::string outputPath_;
+  std::string errorPath_;
+  std::string recordPath_;
   std::unique_ptr<AutoMutex> instanceMutex_;
   std::unique_ptr<CBiDiShare> record_;
   bool holding_ = false;

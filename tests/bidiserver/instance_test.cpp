@@ -52,6 +52,13 @@ TEST(Instances, ObjectsAnotherUserNamedAfterTheRecordDoNotStopTheServer) {
   const std::string name = RecordName(options.title);
   const std::vector<std::string> squatted = {"/dev/shm/" + name, "/dev/shm/bidi." + name,
                                              "/dev/shm/bidi-open." + name};
+  struct Cleanup {
+    const std::vector<std::string>& paths;
+    ~Cleanup() {
+      std::error_code ignored;
+      for (const std::string& path : paths) fs::remove(path, ignored);
+    }
+  } cleanup{squatted};
   platform_test::ChildProcess squatter([&](platform_test::ChildProcess&) {
     if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 1;
     for (const std::string& path : squatted) std::ofstream(path) << "taken";
@@ -61,9 +68,8 @@ TEST(Instances, ObjectsAnotherUserNamedAfterTheRecordDoNotStopTheServer) {
   });
   ASSERT_EQ(squatter.Wait(), 0);
   ASSERT_TRUE(fs::exists(squatted[0]));
-  EXPECT_TRUE(harness.Start()) << harness.Errors();
+  ASSERT_TRUE(harness.Start()) << harness.Errors();
   ExpectServed(harness);
-  for (const std::string& path : squatted) fs::remove(path);
 }
 
 TEST(Instances, TwoRuntimeDirectoriesAreIndependent) {
@@ -119,9 +125,17 @@ TEST(Instances, AServerKilledWhileAClientHoldsTheRecordIsReplaced) {
 }
 
 TEST(Instances, TheRecordFileGoesWithItsLastHolder) {
-  ServerHarness harness;
+  {
+    ServerHarness::Options options;
+    options.openRecord = false;  // the server is the only holder
+    ServerHarness harness(ServerHarness::DefaultDescription(), options);
+    ASSERT_TRUE(harness.Start());
+    EXPECT_TRUE(fs::exists(harness.recordPath()));
+    EXPECT_EQ(harness.WaitForExit(), std::optional<int>(0));
+    EXPECT_FALSE(fs::exists(harness.recordPath()));
+  }
+  ServerHarness harness;  // a client outlives the server
   ASSERT_TRUE(harness.Start());
-  EXPECT_TRUE(fs::exists(harness.recordPath()));
   harness.ReleaseClient();
   EXPECT_EQ(harness.WaitForExit(), std::optional<int>(0));
   EXPECT_TRUE(fs::exists(harness.recordPath())) << "this test still holds it";

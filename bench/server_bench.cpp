@@ -93,7 +93,7 @@ class BenchServer {
       AutoLock hold(*mutex_);
       record_->AddClient();
     }
-    endpoint_ = directory_ + "/" + platform::WideToUtf8(record_->Name());
+    endpoint_ = record_->EndpointPath();
     platform::StartDetachedProcess(BIDISERVER_PROGRAM, {library});
     for (int attempt = 0; attempt < 500; ++attempt) {
       try {

@@ -47,7 +47,11 @@ CBiDiServer::CBiDiServer(const char16_t* libraryPath)
     : share_(CBiDiShare::kServerBaseName, libraryPath),
       instanceMutex_(CBiDiShare::kInstanceMutexName) {
   AutoLock hold(instanceMutex_);
-  if (share_.InstanceCount() == 0 && libraryPath != nullptr) {
+  if (libraryPath != nullptr && !share_.Error().empty()) {
+    LogError("cannot open the shared instance record: " + share_.Error());
+  } else if (libraryPath != nullptr && !instanceMutex_.valid()) {
+    LogError("cannot open the instance mutex: " + instanceMutex_.error());
+  } else if (share_.LiveInstanceCount() == 0 && libraryPath != nullptr) {
     const std::string path = platform::WideToUtf8(libraryPath);
     std::string error;
     module_ = platform::SharedLibrary::Load(path, &error);

@@ -14,7 +14,6 @@
 #include "platform/codepage.h"
 #include "platform/descriptor_limit.h"
 #include "platform/process.h"
-#include "platform/runtime_dir.h"
 #include "platform/thread.h"
 
 namespace {
@@ -53,17 +52,11 @@ int main(int argc, char** argv) {
   const std::u16string libraryPath = platform::Utf8ToWide(argv[1]);
   CBiDiServer* server = CBiDiServer::GetInstance(libraryPath.c_str());
   if (server->EntryPoints() == nullptr) return 0;
-  const char16_t* endpointName = server->Share().Name();
-  if (endpointName == nullptr) return 0;
-  std::string error;
-  const std::string runtimeDirectory = platform::RuntimeDirectory(&error);
-  if (runtimeDirectory.empty()) {
-    LogError("cannot use the " + error);
-    return 0;
-  }
+  if (server->Share().Name() == nullptr) return 0;
 
   RpcListener listener;
-  const std::string endpoint = runtimeDirectory + "/" + platform::WideToUtf8(endpointName);
+  const std::string& endpoint = server->Share().EndpointPath();
+  std::string error;
   if (!listener.Register(endpoint, &error)) {
     LogError("cannot listen at " + endpoint + ": " + error);
     return 0;

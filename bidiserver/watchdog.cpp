@@ -25,7 +25,7 @@ uint32_t RunWatchdog(CBiDiServer& server, const std::function<bool()>& stopListe
     uint32_t clients;
     {
       AutoLock hold(server.InstanceMutex());
-      clients = server.Share().ClientCount();
+      clients = server.Share().LiveClientCount();  // a killed client counts no more
     }
     if (clients == 0 && stopListening()) {
       LogInfo("no client for " + std::to_string(periods.idleMs / 1000) + " s: stopping");

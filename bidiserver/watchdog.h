@@ -21,7 +21,7 @@ inline bool IdleFor(uint32_t now, uint32_t lastActivity, uint32_t idleMs) {
   return static_cast<uint32_t>(now - lastActivity) >= idleMs;
 }
 
-// Checks every period; when the record's activity tick is old enough and no client is
-// counted, calls `stopListening` and ends once that succeeds. Returns 0.
+// Checks every period; when the record's activity tick is old enough and no living client
+// is counted, calls `stopListening` and ends once that succeeds. Returns 0.
 uint32_t RunWatchdog(CBiDiServer& server, const std::function<bool()>& stopListening,
                      WatchdogPeriods periods);

@@ -3,16 +3,18 @@
 #include "platform/codepage.h"
 #include "platform/named_mutex.h"
 
-AutoMutex::AutoMutex(const char16_t* name) {
+AutoMutex::AutoMutex(const char16_t* name, const std::string& directory) {
   if (name && *name) {
     namedRequested_ = true;
-    named_ = std::make_unique<platform::NamedMutex>(platform::WideToUtf8(name));
+    named_ = std::make_unique<platform::NamedMutex>(platform::WideToUtf8(name), directory);
   }
 }
 
 AutoMutex::~AutoMutex() = default;
 
 bool AutoMutex::valid() const { return !namedRequested_ || named_->valid(); }
+
+std::string AutoMutex::error() const { return named_ ? named_->error() : std::string(); }
 
 // Only the holder writes `owner_`, and a thread only ever compares it with its own id,
 // which no other thread stores: relaxed accesses are enough, the in-process mutex orders

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace platform {
@@ -14,8 +15,9 @@ class NamedMutex;
 class AutoMutex {
  public:
   // Null or empty name: an unnamed mutex. A named mutex whose lock file cannot be opened
-  // still excludes the threads of this process; valid() then tells the caller.
-  explicit AutoMutex(const char16_t* name = nullptr);
+  // still excludes the threads of this process; valid() then tells the caller. A named
+  // mutex lives in `directory`, by default the runtime directory.
+  explicit AutoMutex(const char16_t* name = nullptr, const std::string& directory = {});
   virtual ~AutoMutex();
   AutoMutex(const AutoMutex&) = delete;
   AutoMutex& operator=(const AutoMutex&) = delete;
@@ -28,6 +30,8 @@ class AutoMutex {
 
   // False only for a named mutex whose machine-wide lock could not be opened.
   bool valid() const;
+  // Why a named mutex is not valid: its lock file and the reason.
+  std::string error() const;
 
  private:
   std::atomic<std::thread::id> owner_{};

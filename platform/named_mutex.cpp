@@ -1,24 +1,27 @@
 #include "platform/named_mutex.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/file.h"
+#include "platform/own_file.h"
 #include "platform/runtime_dir.h"
 
 namespace platform {
 
-NamedMutex::NamedMutex(const std::string& name) {
-  const std::string directory = RuntimeDirectory();
-  if (directory.empty() || name.empty()) return;
-  const std::string path = directory + "/" + EscapeFileName(name) + ".lock";
-  if (!IsUsablePath(path)) return;
-  do {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  } while (fd_ < 0 && errno == EINTR);
+NamedMutex::NamedMutex(const std::string& name, const std::string& directory) {
+  if (name.empty()) {
+    error_ = "a named mutex needs a name";
+    return;
+  }
+  const std::string where = directory.empty() ? RuntimeDirectory(&error_) : directory;
+  if (where.empty()) return;
+  const std::string path = where + "/" + EscapeFileName(name) + ".lock";
+  std::string why;
+  fd_ = OpenOwnFile(path, &why);
+  if (fd_ < 0) error_ = "lock file " + path + ": " + why;
 }
 
 NamedMutex::~NamedMutex() {

@@ -10,13 +10,15 @@ namespace platform {
 
 class NamedMutex {
  public:
-  // Opens (creating when needed) the lock file for `name`. valid() is false on failure.
-  explicit NamedMutex(const std::string& name);
+  // Opens (creating when needed) the lock file for `name` in `directory`, by default the
+  // runtime directory. valid() is false on failure, and error() says which file and why.
+  explicit NamedMutex(const std::string& name, const std::string& directory = {});
   ~NamedMutex();
   NamedMutex(const NamedMutex&) = delete;
   NamedMutex& operator=(const NamedMutex&) = delete;
 
   bool valid() const { return fd_ >= 0; }
+  const std::string& error() const { return error_; }
   void Lock();     // waits without time limit
   bool TryLock();  // never waits
   void Unlock();
@@ -24,6 +26,7 @@ class NamedMutex {
  private:
   std::mutex threads_;
   int fd_ = -1;
+  std::string error_;
 };
 
 }  // namespace platform

@@ -1,97 +1,116 @@
 #include "platform/shared_memory.h"
 
-#include <fcntl.h>
-#include <limits.h>
-#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
-#include "platform/file.h"
+#include "platform/byte_lock.h"
+#include "platform/error_text.h"
+#include "platform/own_file.h"
 
 namespace platform {
 namespace {
 
-bool Flock(int fd, int operation) {
+// The lock bytes lie far beyond any contents: the holders' byte, then one byte per mark.
+constexpr int64_t kHoldersByte = int64_t{1} << 40;
+constexpr int64_t MarkByte(int mark) { return kHoldersByte + 1 + mark; }
+
+// True while `path` still names the file open as `fd`: a last holder may have removed it
+// between our open and our lock.
+bool StillNamed(int fd, const std::string& path) {
+  struct stat opened, named;
+  return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+bool Resize(int fd, size_t size) {
   int result;
   do {
-    result = ::flock(fd, operation);
+    result = ::ftruncate(fd, static_cast<off_t>(size));
   } while (result != 0 && errno == EINTR);
   return result == 0;
 }
 
-// Opens (creating when needed) an object that only this user can reach; an object of the
-// same name made by another user is refused rather than trusted.
-int OpenOwnObject(const std::string& objectName) {
-  if (objectName.size() - 1 > NAME_MAX) return -1;
-  const int fd = ::shm_open(objectName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// Held exclusively while an opener decides whether it is the creator and, if so, zeroes
-// the object: flock cannot turn an exclusive lock into a shared one atomically, and no
-// other opener may slip into that gap.
-class OpenGuard {
- public:
-  explicit OpenGuard(const std::string& objectName) : fd_(OpenOwnObject(objectName)) {
-    if (fd_ >= 0 && !Flock(fd_, LOCK_EX)) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~OpenGuard() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OpenGuard(const OpenGuard&) = delete;
-  OpenGuard& operator=(const OpenGuard&) = delete;
-  bool held() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
-std::unique_ptr<SharedMemory> SharedMemory::Open(const std::string& name, size_t size) {
-  if (name.empty() || size == 0 || size > static_cast<size_t>(INT64_MAX)) return nullptr;
-  const std::string escaped = EscapeFileName(name);
-  OpenGuard guard("/bidi-open." + escaped);
-  if (!guard.held()) return nullptr;
-
-  const int fd = OpenOwnObject("/bidi." + escaped);
-  if (fd < 0) return nullptr;
-  const auto fail = [fd]() -> std::unique_ptr<SharedMemory> {
-    ::close(fd);
+std::unique_ptr<SharedMemory> SharedMemory::Open(const std::string& path, size_t size,
+                                                 std::string* why,
+                                                 const std::function<void(void*)>& initialise) {
+  std::string problem;
+  const auto fail = [&](int fd, const std::string& text) -> std::unique_ptr<SharedMemory> {
+    if (fd >= 0) ::close(fd);
+    if (why != nullptr) *why = text;
     return nullptr;
   };
-
-  // Whoever takes the exclusive lock at once has no other holder: it (re)creates the object.
-  const bool created = Flock(fd, LOCK_EX | LOCK_NB);
-  if (created) {
-    if (::ftruncate(fd, 0) != 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0) return fail();
-  } else {
-    struct stat st;
-    // An object smaller than asked for would fault when touched past its end.
-    if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) < size) return fail();
+  if (size == 0 || static_cast<uint64_t>(size) >= static_cast<uint64_t>(kHoldersByte)) {
+    return fail(-1, "a size of " + std::to_string(size) + " bytes cannot be shared");
   }
-  if (!Flock(fd, LOCK_SH)) return fail();
-
-  void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (data == MAP_FAILED) return fail();
-  return std::unique_ptr<SharedMemory>(new SharedMemory(fd, data, size, created));
+  // Each round either keeps the file or meets one that a last holder removed meanwhile; only
+  // an opener racing ever more last holders goes round again and again.
+  for (int round = 0; round < 1000; ++round) {
+    const int fd = OpenOwnFile(path, &problem);
+    if (fd < 0) return fail(-1, problem);
+    const bool created = TryLockByte(fd, kHoldersByte, ByteLockKind::kExclusive);
+    if (!created && !WaitLockByte(fd, kHoldersByte, ByteLockKind::kShared)) {
+      return fail(fd, LastErrorText());
+    }
+    if (!StillNamed(fd, path)) {
+      ::close(fd);
+      continue;
+    }
+    if (created) {
+      // Whatever a holder that died left in the file goes.
+      if (!Resize(fd, 0) || !Resize(fd, size)) return fail(fd, LastErrorText());
+    } else {
+      struct stat st;
+      if (::fstat(fd, &st) != 0) return fail(fd, LastErrorText());
+      // Memory smaller than asked for would fault when touched past its end.
+      if (static_cast<uint64_t>(st.st_size) < size) {
+        return fail(fd, "its holders share " + std::to_string(st.st_size) + " bytes, not " +
+                            std::to_string(size));
+      }
+    }
+    void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (data == MAP_FAILED) return fail(fd, LastErrorText());
+    if (created) {
+      if (initialise) initialise(data);
+      // The conversion is one step: no other opener can take the file for its own meanwhile.
+      if (!TryLockByte(fd, kHoldersByte, ByteLockKind::kShared)) {
+        problem = LastErrorText();
+        ::munmap(data, size);
+        return fail(fd, problem);
+      }
+    }
+    return std::unique_ptr<SharedMemory>(new SharedMemory(path, fd, data, size, created));
+  }
+  return fail(-1, "it was removed again and again while being opened");
 }
 
 SharedMemory::~SharedMemory() {
   ::munmap(data_, size_);
+  // The exclusive lock, had at once, means no other holder: the file goes. Openers that
+  // opened it meanwhile find it no longer named once they have their lock, and start anew.
+  if (TryLockByte(fd_, kHoldersByte, ByteLockKind::kExclusive) && StillNamed(fd_, path_)) {
+    ::unlink(path_.c_str());
+  }
   ::close(fd_);
+}
+
+bool SharedMemory::ShowMark(int mark) {
+  if (mark < 0 || mark >= kMarks) return false;
+  return TryLockByte(fd_, MarkByte(mark), ByteLockKind::kShared);
+}
+
+void SharedMemory::HideMark(int mark) {
+  if (mark >= 0 && mark < kMarks) UnlockByte(fd_, MarkByte(mark));
+}
+
+bool SharedMemory::MarkShownElsewhere(int mark) const {
+  if (mark < 0 || mark >= kMarks) return false;
+  return ByteLockedElsewhere(fd_, MarkByte(mark));
 }
 
 }  // namespace platform

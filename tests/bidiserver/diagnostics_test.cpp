@@ -74,9 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ServerDiagnostics, FailedInitialisationAndIdleStopAreSaid) {
   nlohmann::json description = ServerHarness::DefaultDescription();
   description["fail"] = {"ZQServerInitialize"};
-  ServerHarness::Options options;
-  options.captureErrors = true;
-  ServerHarness harness(description, options);
+  ServerHarness harness(description);
   ASSERT_TRUE(harness.Start());
   auto client = harness.Connect();
   EXPECT_EQ((*client)->BiDiWaitConnected(client->Open("/p.ppd", "ctl")), 0);
@@ -90,9 +88,7 @@ TEST(ServerDiagnostics, FailedInitialisationAndIdleStopAreSaid) {
 }
 
 TEST(ServerDiagnostics, ASecondServerSaysWhyItLeaves) {
-  ServerHarness::Options options;
-  options.captureErrors = true;
-  ServerHarness harness(ServerHarness::DefaultDescription(), options);
+  ServerHarness harness;
   ASSERT_TRUE(harness.Start());
   auto second = harness.Spawn();
   EXPECT_EQ(second->Wait(20000), std::optional<int>(0));

@@ -94,7 +94,6 @@ void ExpectServed(ServerHarness& harness) {
 TEST(Listener, DescriptorShortageIsRiddenOut) {
   ServerHarness::Options options;
   options.descriptorLimit = 64;  // the hard limit too, so the server cannot raise it
-  options.captureErrors = true;
   ServerHarness harness(ServerHarness::DefaultDescription(), options);
   ASSERT_TRUE(harness.Start());
   const std::string shortage = "Too many open files; trying again";
@@ -123,7 +122,6 @@ TEST(Listener, StalledHalfCallsHoldNoCallSlot) {
   constexpr int kTimeoutMs = 2000;
   ServerHarness::Options options;
   options.environment["BIDI_RECEIVE_TIMEOUT_MS"] = std::to_string(kTimeoutMs);
-  options.captureErrors = true;
   ServerHarness harness(ServerHarness::DefaultDescription(), options);
   ASSERT_TRUE(harness.Start());
   RawClient idle(harness.endpoint());  // idle between calls for longer than the timeout
@@ -185,7 +183,6 @@ TEST(Listener, MalformedMessagesAreRefusedBeforeDispatch) {
       {"arguments nested deep", nested.bytes(), "its arguments nest deeper than 16"},
   };
   ServerHarness::Options options;
-  options.captureErrors = true;
   ServerHarness harness(ServerHarness::DefaultDescription(), options);
   ASSERT_TRUE(harness.Start());
   ASSERT_EQ(cases[0].bytes.size(), 30u);

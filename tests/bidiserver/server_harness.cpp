@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "bidiserver/bidi_share.h"
+#include "bidiserver/instance_paths.h"
 #include "common/auto_mutex.h"
 #include "platform/codepage.h"
 #include "tools/bidictl/text_output.h"
@@ -85,10 +86,17 @@ ServerHarness::ServerHarness(nlohmann::json description, Options options)
   directory_ = ::mkdtemp(pattern);
   fs::permissions(directory_, fs::perms::owner_all, fs::perm_options::replace);
   // The record and the endpoint are named after the library's file title: one per test.
-  const std::string title = "zq" + std::to_string(::getpid()) + "_" + std::to_string(serial++);
+  const std::string title =
+      !options_.title.empty() ? options_.title
+                              : "zq" + std::to_string(::getpid()) + "_" + std::to_string(serial++);
   library_ = directory_ + "/" + title + ".so";
   fs::copy_file(options_.library.empty() ? ZQSIM_LIBRARY : options_.library, library_);
-  endpoint_ = directory_ + "/" + title + ":{01581BEB-3E9F-4a55-9C8B-E3EF66344B5E}";
+  const std::optional<InstancePaths> paths =
+      InstancePathsFor(directory_, title + ":" + platform::WideToUtf8(CBiDiShare::kServerBaseName));
+  if (paths) {
+    endpoint_ = paths->endpoint;
+    recordPath_ = paths->record;
+  }
   callsPath_ = directory_ + "/calls.log";
   configPath_ = directory_ + "/controller.json";
   outputPath_ = directory_ + "/server.out";
@@ -96,11 +104,10 @@ ServerHarness::ServerHarness(nlohmann::json description, Options options)
   if (!description.contains("calls")) description["calls"] = callsPath_;
   std::ofstream(configPath_) << description.dump(2);
 
-  ::setenv("BIDI_RUNTIME_DIR", directory_.c_str(), 1);
-  instanceMutex_ = std::make_unique<AutoMutex>(CBiDiShare::kInstanceMutexName);
+  instanceMutex_ = std::make_unique<AutoMutex>(CBiDiShare::kInstanceMutexName, directory_);
   if (!options_.openRecord) return;
   const std::u16string library = platform::Utf8ToWide(library_);
-  record_ = std::make_unique<CBiDiShare>(CBiDiShare::kServerBaseName, library.c_str());
+  record_ = std::make_unique<CBiDiShare>(CBiDiShare::kServerBaseName, library.c_str(), directory_);
   if (options_.holdClient) {
     AutoLock hold(*instanceMutex_);
     record_->AddClient();
@@ -112,17 +119,13 @@ ServerHarness::~ServerHarness() {
   ReleaseClient();
   if (server_ && server_->started()) {
     const std::optional<int> code = WaitForExit();
-    EXPECT_EQ(code, std::optional<int>(0)) << "the server did not stop cleanly by itself";
+    EXPECT_EQ(code, std::optional<int>(0))
+        << "the server did not stop cleanly by itself; it said:\n"
+        << ErrorOutput();
   }
   server_.reset();
   record_.reset();
   std::error_code ignored;
-  const std::string recordName = fs::path(endpoint_).filename().string();
-  for (const auto& entry : fs::directory_iterator("/dev/shm", ignored)) {
-    if (entry.path().filename().string().find(recordName) != std::string::npos) {
-      fs::remove(entry.path(), ignored);
-    }
-  }
   fs::remove_all(directory_, ignored);
 }
 
@@ -139,7 +142,7 @@ std::unique_ptr<ChildProcess> ServerHarness::Spawn(const std::string& library) {
   ChildProcess::Options options;
   options.environment = Environment();
   options.outputPath = outputPath_;
-  if (options_.captureErrors) options.errorPath = errorPath_;
+  options.errorPath = errorPath_;
   options.descriptorLimit = options_.descriptorLimit;
   return std::make_unique<ChildProcess>(
       BIDISERVER_PROGRAM, std::vector<std::string>{library.empty() ? library_ : library}, options);
@@ -167,6 +170,11 @@ void ServerHarness::ReleaseClient() {
   AutoLock hold(*instanceMutex_);
   record_->RemoveClient();
   holding_ = false;
+}
+
+void ServerHarness::CloseRecord() {
+  ReleaseClient();
+  record_.reset();
 }
 
 std::optional<int> ServerHarness::WaitForExit(int timeoutMs) {

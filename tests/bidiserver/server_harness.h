@@ -55,7 +55,7 @@ class ServerHarness {
     std::string library;     // another library than the simulated one
     std::map<std::string, std::string> environment;  // more settings for the server
     std::optional<int> descriptorLimit;              // the server's open-file limit
-    bool captureErrors = false;                      // standard error to ErrorOutput()
+    std::string title;  // the library's file title; by default one of its own
   };
 
   // A description with one controller "ctl" that connects and reports nothing.
@@ -72,6 +72,7 @@ class ServerHarness {
   std::unique_ptr<ChildProcess> Spawn(const std::string& library = "");
   ChildProcess& server() { return *server_; }
   void ReleaseClient();  // stop counting this test as a client
+  void CloseRecord();    // and stop holding the shared record
   // Waits for the server to stop by itself; its exit code, or nullopt.
   std::optional<int> WaitForExit(int timeoutMs = 20000);
 
@@ -79,6 +80,7 @@ class ServerHarness {
   const std::string& endpoint() const { return endpoint_; }
   const std::string& library() const { return library_; }
   const std::string& directory() const { return directory_; }
+  const std::string& recordPath() const { return recordPath_; }
   CBiDiShare& record() { return *record_; }
   AutoMutex& instanceMutex() { return *instanceMutex_; }
   std::map<std::string, std::string> Environment() const;
@@ -86,7 +88,7 @@ class ServerHarness {
   // Lines of the library's call log, and how many of them start with `entryPoint`.
   std::vector<std::string> Calls() const;
   int CountCalls(const std::string& entryPoint) const;
-  // What the server wrote to standard output, and to standard error when captured.
+  // What the servers wrote to standard output, and to standard error.
   std::string Output() const;
   std::string ErrorOutput() const;
   // Runs bidictl against this server to its end; its exit code and output.
@@ -102,6 +104,7 @@ class ServerHarness {
   std::string configPath_;
   std::string outputPath_;
   std::string errorPath_;
+  std::string recordPath_;
   std::unique_ptr<AutoMutex> instanceMutex_;
   std::unique_ptr<CBiDiShare> record_;
   bool holding_ = false;

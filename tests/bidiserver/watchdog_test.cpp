@@ -1,6 +1,5 @@
 // The idle watchdog: the unsigned tick difference, the default periods, and a real server
 // that stops when idle and never while a client is counted.
-#include "bidiserver/bidi_share.h"
 #include "bidiserver/watchdog.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include <future>
 #include <thread>
 
+#include "bidiserver/bidi_share.h"
 #include "tests/bidiserver/server_harness.h"
 
 TEST(WatchdogIdle, UnsignedTickDifference) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -106,6 +107,38 @@ TEST(NamedMutex, NamesAreEscapedNotShared) {
   EXPECT_TRUE(escaped.TryLock());
   escaped.Unlock();
   slash.Unlock();
+}
+
+class NamedMutexDirectoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/bidi-mutex-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string dir_;
+};
+
+TEST_F(NamedMutexDirectoryTest, EachDirectoryHasItsOwnMutexes) {
+  const std::string other = dir_ + "/other";
+  std::filesystem::create_directory(other);
+  NamedMutex here("m", dir_);
+  NamedMutex alsoHere("m", dir_);
+  NamedMutex there("m", other);
+  ASSERT_TRUE(here.valid() && alsoHere.valid() && there.valid());
+  here.Lock();
+  EXPECT_FALSE(alsoHere.TryLock());
+  EXPECT_TRUE(there.TryLock());
+  there.Unlock();
+  here.Unlock();
+}
+
+TEST_F(NamedMutexDirectoryTest, ALockFileInTheWayIsNamedWithTheReason) {
+  std::filesystem::create_symlink(dir_ + "/elsewhere", dir_ + "/m.lock");
+  NamedMutex mutex("m", dir_);
+  EXPECT_FALSE(mutex.valid());
+  EXPECT_EQ(mutex.error(), "lock file " + dir_ + "/m.lock: it is a symbolic link");
 }
 
 }  // namespace

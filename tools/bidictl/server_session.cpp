@@ -10,7 +10,6 @@
 #include "common/waits.h"
 #include "platform/codepage.h"
 #include "platform/process.h"
-#include "platform/runtime_dir.h"
 
 namespace {
 
@@ -55,23 +54,25 @@ std::unique_ptr<ServerSession> ServerSession::Open(const Options& options, std::
   std::string endpoint = options.endpoint;
   if (!options.library.empty()) {
     const std::u16string library = platform::Utf8ToWide(options.library);
-    session->instanceMutex_ = std::make_unique<AutoMutex>(CBiDiShare::kInstanceMutexName);
-    session->record_ = std::make_unique<CBiDiShare>(CBiDiShare::kServerBaseName, library.c_str());
-    if (session->record_->Name() == nullptr) {
-      error = "no shared record for " + options.library;
+    auto record = std::make_unique<CBiDiShare>(CBiDiShare::kServerBaseName, library.c_str());
+    if (record->Name() == nullptr) {
+      error = "no shared record for " + options.library + ": " + record->Error();
+      return nullptr;
+    }
+    auto instanceMutex = std::make_unique<AutoMutex>(CBiDiShare::kInstanceMutexName);
+    if (!instanceMutex->valid()) {
+      error = "no instance mutex: " + instanceMutex->error();
       return nullptr;
     }
     {
-      AutoLock hold(*session->instanceMutex_);
-      session->record_->AddClient();
-      session->record_->Touch();
+      AutoLock hold(*instanceMutex);
+      record->AddClient();
+      record->Touch();
     }
-    const std::string directory = platform::RuntimeDirectory();
-    if (directory.empty()) {
-      error = "no runtime directory";
-      return nullptr;
-    }
-    endpoint = directory + "/" + platform::WideToUtf8(session->record_->Name());
+    // Counted in: from here the session's end counts it out again.
+    session->record_ = std::move(record);
+    session->instanceMutex_ = std::move(instanceMutex);
+    endpoint = session->record_->EndpointPath();
   }
   if (session->Connect(endpoint)) return session;
   if (options.library.empty() || !options.start) {

@@ -291,9 +291,12 @@ TEST(Bidictl, TheStartedServerHoldsNoDescriptorOfTheClient) {
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_TRUE(std::filesystem::exists(harness.endpoint())) << "the server still runs";
   pollfd reader{pipeEnds[0], POLLIN, 0};
-  EXPECT_EQ(::poll(&reader, 1, 5000), 1) << "the server still holds the pipe's writer";
+  const bool ended = ::poll(&reader, 1, 5000) == 1;
+  EXPECT_TRUE(ended) << "the server still holds the pipe's writer";
   char byte;
-  EXPECT_EQ(::read(pipeEnds[0], &byte, 1), 0);
+  if (ended) {
+    EXPECT_EQ(::read(pipeEnds[0], &byte, 1), 0);
+  }
   ::close(pipeEnds[0]);
   ExpectStartedServerStops(harness);
 }

@@ -190,7 +190,8 @@ Outcome CommandRunner::RunOnce(const std::vector<std::string>& words, const Open
   try {
     int64_t handle = 0;
     if (Open(open, handle) != kSucceeded) {
-      err_ << "bidictl: the server refused the connection\n";
+      err_ << "bidictl: the server opened no connection (without --ppd or --address it gets "
+              "null for them)\n";
       return kFailed;
     }
     const Outcome outcome =

@@ -1,19 +1,33 @@
-// Starting a program that outlives its starter.
+// Starting a program that outlives its starter and watching it while it comes up; the
+// signal disposition of this process.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace platform {
 
-// Starts `program` with `arguments` (argv[1]...) in a new session, its standard input and
-// output on /dev/null so that it holds no pipe of its starter open, and does not wait for
-// it. False when it could not be started.
-bool StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments);
+// Starts `program` with `arguments` (argv[1]...) in a new session and does not wait for it.
+// Its standard input and output are /dev/null and it inherits no other descriptor of its
+// starter, so that it holds no pipe or socket of the starter's open; its standard error is
+// appended to `errorLogPath` (created with mode 0600), or /dev/null when that is empty.
+// The child's process id, or nullopt with `error` (if given) saying why.
+std::optional<int> StartDetachedProcess(const std::string& program,
+                                        const std::vector<std::string>& arguments,
+                                        const std::string& errorLogPath = "",
+                                        std::string* error = nullptr);
 
-}  // namespace platform
+// How a child process ended.
+struct ChildExit {
+  bool signalled = false;  // ended by a signal rather than by exiting
+  int code = 0;            // its exit status, or the signal number
+};
 
-namespace platform {
+// Without waiting: nullopt while the child `pid` of this process still runs; once it has
+// ended, how (and the child is reaped, so ask once). A pid that is no child of this process
+// counts as ended with status 0.
+std::optional<ChildExit> PollChildExit(int pid);
 
 // A write to a pipe or socket whose reader has gone then fails with EPIPE instead of
 // ending the process.

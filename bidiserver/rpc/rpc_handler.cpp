@@ -2,11 +2,11 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cwctype>
 
 #include "bidiserver/bidi_connection.h"
 #include "bidiserver/bidi_server.h"
 #include "bidiserver/settings_exchange.h"
+#include "common/case_fold.h"
 #include "common/str_convert.h"
 #include "platform/codepage.h"
 
@@ -34,14 +34,6 @@ void SetWideText(bidi::rpc::WideText& result, std::u16string_view text) {
   result.result = 1;
   result.count = static_cast<int32_t>(text.size());
   result.__set_text(std::move(bytes));
-}
-
-bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 
   int pipeFds[2] = {-1, -1};
   const bool piped = options.inputPipe && ::pipe2(pipeFds, O_CLOEXEC) == 0;
+  int outputFds[2] = {-1, -1};
+  const bool outputPiped = options.outputPipe && ::pipe2(outputFds, O_CLOEXEC) == 0;
   if (options.descriptorLimit) {
     // posix_spawn cannot set a limit in the child; a fork does, before the program runs.
     const rlim_t limitValue = static_cast<rlim_t>(*options.descriptorLimit);
@@ -45,11 +47,16 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
       const struct rlimit limit = {limitValue, limitValue};
       const int input = piped ? pipeFds[0] : ::open("/dev/null", O_RDONLY);
       if (::setrlimit(RLIMIT_NOFILE, &limit) != 0 || input < 0 || ::dup2(input, 0) < 0) _exit(127);
-      const std::string* redirections[] = {nullptr, &options.outputPath, &options.errorPath};
+      if (outputPiped && ::dup2(outputFds[1], 1) < 0) _exit(127);
+      const std::string* redirections[] = {nullptr, outputPiped ? nullptr : &options.outputPath,
+                                           &options.errorPath};
       for (int fd = 1; fd <= 2; ++fd) {
-        if (redirections[fd]->empty()) continue;
+        if (redirections[fd] == nullptr || redirections[fd]->empty()) continue;
         const int file = ::open(redirections[fd]->c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         if (file < 0 || ::dup2(file, fd) < 0) _exit(127);
+      }
+      if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
+        _exit(127);
       }
       ::execve(program.c_str(), argv.data(), envp.data());
       _exit(127);
@@ -62,13 +69,18 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     } else {
       posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
     }
-    if (!options.outputPath.empty()) {
+    if (outputPiped) {
+      posix_spawn_file_actions_adddup2(&files, outputFds[1], 1);
+    } else if (!options.outputPath.empty()) {
       posix_spawn_file_actions_addopen(&files, 1, options.outputPath.c_str(),
                                        O_WRONLY | O_CREAT | O_APPEND, 0600);
     }
     if (!options.errorPath.empty()) {
       posix_spawn_file_actions_addopen(&files, 2, options.errorPath.c_str(),
                                        O_WRONLY | O_CREAT | O_APPEND, 0600);
+    }
+    if (!options.workingDirectory.empty()) {
+      posix_spawn_file_actions_addchdir_np(&files, options.workingDirectory.c_str());
     }
     if (posix_spawn(&pid_, program.c_str(), &files, nullptr, argv.data(), envp.data()) != 0) {
       pid_ = -1;
@@ -77,10 +89,13 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   }
   if (pipeFds[0] >= 0) ::close(pipeFds[0]);
   input_ = pipeFds[1];
+  if (outputFds[1] >= 0) ::close(outputFds[1]);
+  outputReader_ = outputFds[0];
 }
 
 ChildProcess::~ChildProcess() {
   CloseInput();
+  CloseOutputReader();
   if (pid_ > 0 && !exitCode_) {
     Kill();
     Wait(10000);
@@ -99,6 +114,11 @@ void ChildProcess::Write(const std::string& text) {
 void ChildProcess::CloseInput() {
   if (input_ >= 0) ::close(input_);
   input_ = -1;
+}
+
+void ChildProcess::CloseOutputReader() {
+  if (outputReader_ >= 0) ::close(outputReader_);
+  outputReader_ = -1;
 }
 
 std::optional<int> ChildProcess::Wait(int timeoutMs) {
@@ -144,4 +164,43 @@ int RunToEnd(const std::string& program, const std::vector<std::string>& argumen
   }
   ::unlink(outputPath);
   return code.value_or(-1);
+}
+
+namespace {
+
+std::string ReadAndRemove(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  ::unlink(path.c_str());
+  return text.str();
+}
+
+std::string TemporaryFile() {
+  char path[] = "/tmp/bidi-output-XXXXXX";
+  const int fd = ::mkstemp(path);
+  if (fd >= 0) ::close(fd);
+  return path;
+}
+
+}  // namespace
+
+RunResult RunCapturing(const std::string& program, const std::vector<std::string>& arguments,
+                       const RunOptions& options) {
+  ChildProcess::Options childOptions;
+  childOptions.environment = options.environment;
+  childOptions.outputPath = TemporaryFile();
+  childOptions.errorPath = TemporaryFile();
+  childOptions.workingDirectory = options.workingDirectory;
+  childOptions.inputPipe = true;
+  RunResult result;
+  {
+    ChildProcess child(program, arguments, childOptions);
+    child.Write(options.input);
+    child.CloseInput();
+    result.code = child.Wait(120000).value_or(-1);
+  }
+  result.out = ReadAndRemove(childOptions.outputPath);
+  result.err = ReadAndRemove(childOptions.errorPath);
+  return result;
 }

@@ -15,7 +15,9 @@ class ChildProcess {
     std::map<std::string, std::string> environment;  // added to (or replacing) this one's
     std::string outputPath;                          // standard output; "" inherits
     std::string errorPath;                           // standard error; "" inherits
+    std::string workingDirectory;                    // "" inherits
     bool inputPipe = false;
+    bool outputPipe = false;             // standard output on a pipe whose reader this object holds
     std::optional<int> descriptorLimit;  // RLIMIT_NOFILE, soft and hard
   };
 
@@ -29,6 +31,8 @@ class ChildProcess {
   pid_t pid() const { return pid_; }
   void Write(const std::string& text);
   void CloseInput();
+  // Closes the reader of the output pipe: the child's later writes there fail with EPIPE.
+  void CloseOutputReader();
   // The exit code, or nullopt when the child is still running after `timeoutMs`. A child
   // ended by a signal gives 128 + the signal.
   std::optional<int> Wait(int timeoutMs);
@@ -38,6 +42,7 @@ class ChildProcess {
  private:
   pid_t pid_ = -1;
   int input_ = -1;
+  int outputReader_ = -1;
   std::optional<int> exitCode_;
 };
 
@@ -45,3 +50,17 @@ class ChildProcess {
 int RunToEnd(const std::string& program, const std::vector<std::string>& arguments,
              const std::map<std::string, std::string>& environment, std::string* output = nullptr,
              const std::string& input = "");
+
+// What a program run to its end gave: its exit code and both output streams.
+struct RunResult {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+struct RunOptions {
+  std::map<std::string, std::string> environment;
+  std::string input;
+  std::string workingDirectory;  // "" inherits
+};
+RunResult RunCapturing(const std::string& program, const std::vector<std::string>& arguments,
+                       const RunOptions& options);

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/codepage.h"
+#include "tools/bidictl/client_paths.h"
 #include "tools/bidictl/text_output.h"
 
 namespace {
@@ -47,16 +48,61 @@ size_t ArgumentCount(const std::string& command) {
 }  // namespace
 
 const char* BidictlUsage() {
-  return "usage: bidictl (--library LIB | --endpoint SOCKET) [--no-start] [--server PROGRAM]\n"
-         "               [--ppd PATH] [--address ADDRESS] [--attribute NAME] COMMAND\n"
-         "commands: get-settings MASK | request MASK | wait-connected | is-connected ADDRESS\n"
-         "          | start-discovery A B N | discover A B N | start-get-ppd DEST | get-ppd DEST\n"
-         "          | batch (commands from standard input: open PPD ADDRESS [ATTRIBUTE] names\n"
-         "            handles h1, h2, ...; other commands take the handle first; close HANDLE)\n";
+  return "usage: bidictl (--library LIBRARY | --endpoint SOCKET) [--no-start] [--server PROGRAM]\n"
+         "               [--ppd PPD] [--address ADDRESS] [--attribute NAME] COMMAND [ARGUMENTS]\n"
+         "       bidictl (--library LIBRARY | --endpoint SOCKET) [--no-start] [--server PROGRAM]\n"
+         "               batch\n"
+         "       bidictl --help | --version\n"
+         "\n"
+         "A client of bidiserver. --library names the printer controller library; bidictl finds\n"
+         "the server for it in the runtime directory and, unless --no-start is given, starts\n"
+         "PROGRAM (bidiserver) for it when none listens. --endpoint talks to a server's socket.\n"
+         "Each command opens a connection for the printer PPD (the settings path) and the\n"
+         "controller ADDRESS, with the attribute list NAME; an option left out travels as null.\n"
+         "\n"
+         "commands:\n"
+         "  get-settings MASK       wait for the operations in MASK, print their settings,\n"
+         "                          one NAME<tab>VALUE line each\n"
+         "  request MASK            ask for the operations in MASK without waiting\n"
+         "  wait-connected          print 1 once connected to the controller, else 0\n"
+         "  is-connected ADDRESS    print 1 when connected to ADDRESS (in any letter case)\n"
+         "  start-discovery A B N   start a controller discovery, print 1 when started\n"
+         "  discover A B N          run or join a discovery and print what it found\n"
+         "  start-get-ppd DEST      start copying the controller's PPD file to DEST\n"
+         "  get-ppd DEST            copy the controller's PPD file to DEST and wait, print 1 or 0\n"
+         "\n"
+         "MASK is a sum of operations: 1 connect, 2 configuration (features and installable\n"
+         "options), 4 e-mail notification readiness, 8 multiple defaults, 16 first and 32 second\n"
+         "attribute list; e.g. 6 asks for 2 and 4. A, B and N (two strings and a number) are\n"
+         "passed to the controller library unchanged; what they select is the library's matter.\n"
+         "Relative paths (PPD, DEST, LIBRARY) are taken from bidictl's working directory.\n"
+         "\n"
+         "batch reads commands from standard input, one per line, over one client connection:\n"
+         "  open PPD ADDRESS [NAME] prints the new handle's name (h1, h2, ...) or 0; the other\n"
+         "  commands take a handle (or null) first, e.g. \"get-settings h1 2\"; close HANDLE\n"
+         "  closes it. Empty lines and lines starting with # are skipped.\n"
+         "\n"
+         "exit status: 0 success; 1 a procedure returned failure (or no settings); 2 a usage\n"
+         "error, no server, or a lost connection. In batch mode the worst of all lines.\n"
+         "\n"
+         "environment: BIDI_RUNTIME_DIR, the runtime directory of the server's socket, shared\n"
+         "record and log (default $XDG_RUNTIME_DIR/bidiserver, else /tmp/bidiserver-UID). A\n"
+         "server that bidictl starts writes its diagnostics to SOCKET.log there.\n";
+}
+
+std::string CommandProblem(const std::vector<std::string>& words) {
+  if (words.empty()) return "no command given";
+  if (words[0] == "batch") return words.size() == 1 ? "" : "batch takes no arguments";
+  const size_t count = ArgumentCount(words[0]);
+  if (count == SIZE_MAX) return "unknown command " + words[0];
+  if (count == words.size() - 1) return "";
+  return words[0] + " takes " + std::to_string(count) + (count == 1 ? " argument" : " arguments");
 }
 
 Outcome CommandRunner::Open(const OpenArguments& open, int64_t& handle) {
-  handle = session_.Call().BiDiOpenConnection(MakeText(open.ppd), MakeText(open.address),
+  std::optional<std::string> ppd = open.ppd;
+  if (ppd) *ppd = AbsolutePath(*ppd);
+  handle = session_.Call().BiDiOpenConnection(MakeText(ppd), MakeText(open.address),
                                               MakeText(open.attribute));
   return handle != 0 ? kSucceeded : kFailed;
 }
@@ -116,25 +162,36 @@ Outcome CommandRunner::RunProcedure(const std::string& command, int64_t handle,
       out_ << platform::WideToUtf8(text) << '\n';
       return kSucceeded;
     }
-    if (command == "start-get-ppd") {
-      return printResult(client.BiDiStartGetPPD(handle, MakeText(arguments[0])));
-    }
-    return printResult(client.BiDiGetPPD(handle, MakeText(arguments[0])));
+    const bidi::rpc::Text destination = MakeText(AbsolutePath(arguments[0]));
+    if (command == "start-get-ppd") return printResult(client.BiDiStartGetPPD(handle, destination));
+    return printResult(client.BiDiGetPPD(handle, destination));
   } catch (const bidi::rpc::InvalidHandle&) {
     err_ << "bidictl: " << command << ": invalid handle\n";
     return kFailed;
   }
 }
 
+Outcome CommandRunner::ReportCallFailure(const apache::thrift::TException& error) {
+  if (dynamic_cast<const apache::thrift::transport::TTransportException*>(&error) != nullptr) {
+    err_ << "bidictl: lost the connection to the server: " << error.what() << '\n';
+  } else if (dynamic_cast<const apache::thrift::TApplicationException*>(&error) != nullptr) {
+    err_ << "bidictl: the server failed the call: " << error.what() << '\n';
+  } else {
+    err_ << "bidictl: the server's reply cannot be read: " << error.what() << '\n';
+  }
+  return kUsageOrTransport;
+}
+
 Outcome CommandRunner::RunOnce(const std::vector<std::string>& words, const OpenArguments& open) {
-  if (words.empty() || ArgumentCount(words[0]) != words.size() - 1) {
-    err_ << BidictlUsage();
+  if (const std::string problem = CommandProblem(words); !problem.empty() || words[0] == "batch") {
+    err_ << "bidictl: " << (problem.empty() ? "batch is no one-shot command" : problem) << '\n';
     return kUsageOrTransport;
   }
   try {
     int64_t handle = 0;
     if (Open(open, handle) != kSucceeded) {
-      err_ << "bidictl: the server refused the connection\n";
+      err_ << "bidictl: the server opened no connection (without --ppd or --address it gets "
+              "null for them)\n";
       return kFailed;
     }
     const Outcome outcome =
@@ -142,8 +199,7 @@ Outcome CommandRunner::RunOnce(const std::vector<std::string>& words, const Open
     Close(handle);
     return outcome;
   } catch (const apache::thrift::TException& error) {
-    err_ << "bidictl: " << error.what() << '\n';
-    return kUsageOrTransport;
+    return ReportCallFailure(error);
   }
 }
 
@@ -205,8 +261,7 @@ Outcome CommandRunner::RunBatch(std::istream& in) {
     try {
       worst = std::max(worst, RunBatchLine(words));
     } catch (const apache::thrift::TException& error) {
-      err_ << "bidictl: " << error.what() << '\n';
-      return kUsageOrTransport;
+      return ReportCallFailure(error);
     }
     out_.flush();
   }

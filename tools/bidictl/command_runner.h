@@ -10,6 +10,10 @@
 
 #include "tools/bidictl/server_session.h"
 
+namespace apache::thrift {
+class TException;
+}
+
 // Exit statuses, the worst one wins.
 enum Outcome : int { kSucceeded = 0, kFailed = 1, kUsageOrTransport = 2 };
 
@@ -37,6 +41,8 @@ class CommandRunner {
   Outcome Open(const OpenArguments& open, int64_t& handle);
   Outcome Close(int64_t handle);
   Outcome RunBatchLine(const std::vector<std::string>& words);
+  // A call that threw: a lost connection, a fault of the server, or an unreadable reply.
+  Outcome ReportCallFailure(const apache::thrift::TException& error);
 
   ServerSession& session_;
   std::ostream& out_;
@@ -47,3 +53,6 @@ class CommandRunner {
 
 // The usage text.
 const char* BidictlUsage();
+
+// What is wrong with a command line's command words (a batch included), or "".
+std::string CommandProblem(const std::vector<std::string>& words);

@@ -7,16 +7,8 @@
 
 #include "bidiserver/bidi_share.h"
 #include "common/auto_mutex.h"
-#include "common/waits.h"
 #include "platform/codepage.h"
-#include "platform/process.h"
-
-namespace {
-
-constexpr uint32_t kStartWaitMs = 10000;
-constexpr uint32_t kStartPollMs = 20;
-
-}  // namespace
+#include "tools/bidictl/server_start.h"
 
 ServerSession::~ServerSession() {
   if (transport_) {
@@ -79,16 +71,12 @@ std::unique_ptr<ServerSession> ServerSession::Open(const Options& options, std::
     error = "nothing listens at " + endpoint;
     return nullptr;
   }
-  if (!platform::StartDetachedProcess(options.server, {options.library})) {
-    error = "cannot start " + options.server;
+  const ServerStart start{options.server, options.library, endpoint + ".log"};
+  if (!StartServerAndConnect(
+          start, [&] { return session->Connect(endpoint); }, error)) {
     return nullptr;
   }
-  for (uint32_t waited = 0; waited < kStartWaitMs; waited += kStartPollMs) {
-    TimedPause(kStartPollMs);
-    if (session->Connect(endpoint)) return session;
-  }
-  error = "the server did not come up at " + endpoint;
-  return nullptr;
+  return session;
 }
 
 bidi::rpc::BiDiClient& ServerSession::Call() {

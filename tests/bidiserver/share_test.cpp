@@ -8,6 +8,7 @@
 #include "bidiserver/instance_paths.h"
 #include "platform/codepage.h"
 #include "tests/platform/child_process.h"
+#include "tests/platform/scratch_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -15,18 +16,11 @@ namespace {
 
 constexpr const char16_t* kBase = CBiDiShare::kServerBaseName;
 
-class ShareTest : public ::testing::Test {
+class ShareTest : public ScratchDirectoryTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/bidi-share-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::unique_ptr<CBiDiShare> Open(const char16_t* library, const std::string& dir = {}) {
     return std::make_unique<CBiDiShare>(kBase, library, dir.empty() ? dir_ : dir);
   }
-  std::string dir_;
 };
 
 }  // namespace

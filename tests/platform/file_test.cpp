@@ -10,24 +10,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/platform/scratch_directory.h"
+
 namespace platform {
 namespace {
 
-class FileTest : public ::testing::Test {
+class FileTest : public ScratchDirectoryTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/bidi-file-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   void Put(const std::string& name, const std::string& content) const {
     std::ofstream(Path(name), std::ios::binary) << content;
   }
-
-  std::string dir_;
 };
 
 TEST_F(FileTest, WriteThenReadBack) {

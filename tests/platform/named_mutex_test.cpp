@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/platform/child_process.h"
+#include "tests/platform/scratch_directory.h"
 
 namespace platform {
 namespace {
@@ -109,15 +110,8 @@ TEST(NamedMutex, NamesAreEscapedNotShared) {
   slash.Unlock();
 }
 
-class NamedMutexDirectoryTest : public ::testing::Test {
+class NamedMutexDirectoryTest : public ScratchDirectoryTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/bidi-mutex-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string dir_;
 };
 
 TEST_F(NamedMutexDirectoryTest, EachDirectoryHasItsOwnMutexes) {

@@ -7,20 +7,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/platform/scratch_directory.h"
+
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-class OwnFileTest : public ::testing::Test {
+class OwnFileTest : public ScratchDirectoryTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/bidi-own-file-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string dir_;
 };
 
 TEST_F(OwnFileTest, CreatesAPrivateFileAndOpensItAgain) {

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/platform/scratch_directory.h"
+
 namespace {
 
 // Polls until the child ends; nullopt when it is still running after a generous while.
@@ -32,21 +34,17 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-class DetachedProcess : public ::testing::Test {
+class DetachedProcess : public ScratchDirectoryTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/bidi-process-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-    log_ = directory_ + "/child.log";
+    ScratchDirectoryTest::SetUp();
+    log_ = dir_ + "/child.log";
   }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
 
   std::optional<int> StartShell(const std::string& script, std::string* error = nullptr) {
     return platform::StartDetachedProcess("/bin/sh", {"-c", script}, log_, error);
   }
 
-  std::string directory_;
   std::string log_;
 };
 
@@ -89,11 +87,11 @@ TEST_F(DetachedProcess, RunsInANewSessionUntilItEnds) {
 
 TEST_F(DetachedProcess, SaysWhyItCannotStart) {
   std::string error;
-  const std::string missing = directory_ + "/no-such-program";
+  const std::string missing = dir_ + "/no-such-program";
   EXPECT_FALSE(platform::StartDetachedProcess(missing, {}, log_, &error).has_value());
   EXPECT_EQ(error, "cannot start " + missing + ": No such file or directory");
-  EXPECT_FALSE(platform::StartDetachedProcess("/bin/true", {}, directory_ + "/no/dir/log", &error)
-                   .has_value())
+  EXPECT_FALSE(
+      platform::StartDetachedProcess("/bin/true", {}, dir_ + "/no/dir/log", &error).has_value())
       << "a log that cannot be opened";
   EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
 }

@@ -8,29 +8,23 @@
 #include <filesystem>
 
 #include "tests/platform/child_process.h"
+#include "tests/platform/scratch_directory.h"
 
 namespace platform {
 namespace {
 
 using platform_test::InChild;
 
-class RuntimeDirTest : public ::testing::Test {
+class RuntimeDirTest : public ScratchDirectoryTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/bidi-runtime-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    base_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(base_); }
-  std::string base_;
 };
 
 TEST_F(RuntimeDirTest, SettingWinsAndIsCreatedPrivate) {
-  const std::string dir = base_ + "/mine";
+  const std::string dir = dir_ + "/mine";
   InChild(
       [&] {
         ::setenv("BIDI_RUNTIME_DIR", (dir + "//").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", base_.c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
       },
       [&] { return RuntimeDirectory() == dir; });
   struct stat st;
@@ -39,19 +33,19 @@ TEST_F(RuntimeDirTest, SettingWinsAndIsCreatedPrivate) {
 }
 
 TEST_F(RuntimeDirTest, XdgRuntimeDirThenTmp) {
-  InChild([&] { ::setenv("XDG_RUNTIME_DIR", base_.c_str(), 1); },
-          [&] { return RuntimeDirectory() == base_ + "/bidiserver"; });
+  InChild([&] { ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1); },
+          [&] { return RuntimeDirectory() == dir_ + "/bidiserver"; });
   InChild([] {},
           [] { return RuntimeDirectory() == "/tmp/bidiserver-" + std::to_string(::geteuid()); });
 }
 
 TEST_F(RuntimeDirTest, RefusesWhatIsNotOursOrNotPrivate) {
-  const std::string link = base_ + "/link";
-  std::filesystem::create_directory_symlink(base_, link);
-  const std::string open = base_ + "/open";
+  const std::string link = dir_ + "/link";
+  std::filesystem::create_directory_symlink(dir_, link);
+  const std::string open = dir_ + "/open";
   ASSERT_EQ(::mkdir(open.c_str(), 0777), 0);
   ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
-  const std::string missingParent = base_ + "/no/such";
+  const std::string missingParent = dir_ + "/no/such";
   for (const std::string& dir : {link, open, missingParent, std::string(5000, 'x')}) {
     InChild([&] { ::setenv("BIDI_RUNTIME_DIR", dir.c_str(), 1); },
             [] { return RuntimeDirectory().empty(); });
@@ -60,7 +54,7 @@ TEST_F(RuntimeDirTest, RefusesWhatIsNotOursOrNotPrivate) {
 
 TEST_F(RuntimeDirTest, RefusesADirectoryOfAnotherUser) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a directory away";
-  const std::string foreign = base_ + "/foreign";
+  const std::string foreign = dir_ + "/foreign";
   ASSERT_EQ(::mkdir(foreign.c_str(), 0700), 0);
   ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
   InChild([&] { ::setenv("BIDI_RUNTIME_DIR", foreign.c_str(), 1); },

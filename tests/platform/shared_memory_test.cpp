@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "tests/platform/child_process.h"
+#include "tests/platform/scratch_directory.h"
 
 namespace platform {
 namespace {
@@ -17,16 +18,12 @@ using platform_test::ChildProcess;
 
 constexpr size_t kRecordSize = 12;
 
-class SharedMemoryTest : public ::testing::Test {
+class SharedMemoryTest : public ScratchDirectoryTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/bidi-shm-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ScratchDirectoryTest::SetUp();
     path_ = dir_ + "/lib:{record}.record";
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string dir_;
   std::string path_;
 };
 

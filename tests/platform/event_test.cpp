@@ -8,8 +8,6 @@
 
 #include "platform/tick.h"
 
-#include "platform/tick.h"
-
 namespace platform {
 namespace {
 

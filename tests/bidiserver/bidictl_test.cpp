@@ -117,13 +117,6 @@ namespace {
   return ::testing::AssertionFailure() << "\"" << text << "\" lacks \"" << piece << "\"";
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 RunResult RunBidictl(const ServerHarness& harness, const std::vector<std::string>& arguments,
                      const std::string& workingDirectory = "", const std::string& input = "") {
   return RunCapturing(BIDICTL_PROGRAM, arguments, {harness.Environment(), input, workingDirectory});
@@ -199,7 +192,7 @@ TEST(Bidictl, RelativePathsAreTheClients) {
                    "open printer.ppd ctl\nget-ppd h1 fetched.ppd\nstart-get-ppd h1 fetched.ppd\n");
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(run.out, "h1\n1\n1\n") << "the same absolute destination both times";
-  EXPECT_EQ(ReadFile(client + "/fetched.ppd"), ReadFile(SAMPLE_PPD));
+  EXPECT_EQ(ReadWhole(client + "/fetched.ppd"), ReadWhole(SAMPLE_PPD));
 }
 
 TEST(Bidictl, StartsTheServerForABareLibraryName) {
@@ -212,7 +205,7 @@ TEST(Bidictl, StartsTheServerForABareLibraryName) {
       harness.directory());
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(run.out, "1\n");
-  EXPECT_TRUE(Contains(ReadFile(ServerLog(harness)), "<6>serving " + harness.library() + " at "))
+  EXPECT_TRUE(Contains(ReadWhole(ServerLog(harness)), "<6>serving " + harness.library() + " at "))
       << "the server was given the absolute path";
   ExpectStartedServerStops(harness);
 }
@@ -244,7 +237,7 @@ TEST(Bidictl, ReportsWhyAStartedServerLeft) {
     EXPECT_TRUE(Contains(run.err, c.reason));
     EXPECT_FALSE(Contains(run.err, "did not come up"));
   }
-  EXPECT_TRUE(Contains(ReadFile(ServerLog(harness)), "<3>the controller library "))
+  EXPECT_TRUE(Contains(ReadWhole(ServerLog(harness)), "<3>the controller library "))
       << "the log keeps the server's diagnostics";
 }
 
@@ -266,15 +259,15 @@ TEST(Bidictl, StartsAgainWhileAnotherServerStillCounts) {
       childOptions);
   ASSERT_TRUE(bidictl.started());
   const bool turnedAway = WaitUntil([&] {
-    return ReadFile(ServerLog(harness)).find("another server already serves") != std::string::npos;
+    return ReadWhole(ServerLog(harness)).find("another server already serves") != std::string::npos;
   });
   {
     AutoLock hold(harness.instanceMutex());
     harness.record().RemoveInstance();
   }
   EXPECT_TRUE(turnedAway);
-  EXPECT_EQ(bidictl.Wait(20000), std::optional<int>(0)) << ReadFile(childOptions.errorPath);
-  EXPECT_EQ(ReadFile(childOptions.outputPath), "1\n");
+  EXPECT_EQ(bidictl.Wait(20000), std::optional<int>(0)) << ReadWhole(childOptions.errorPath);
+  EXPECT_EQ(ReadWhole(childOptions.outputPath), "1\n");
   ExpectStartedServerStops(harness);
 }
 
@@ -325,9 +318,9 @@ TEST(Bidictl, ALostConnectionIsNoResult) {
     ASSERT_TRUE(WaitUntil([&] { return harness.CountCalls("ZQServerConnect") == 1; }));
     server->Kill();  // in the middle of the call
     EXPECT_EQ(bidictl.Wait(20000), std::optional<int>(2));
-    EXPECT_EQ(ReadFile(childOptions.outputPath), batch ? "h1\n" : "") << "no result printed";
-    EXPECT_TRUE(
-        Contains(ReadFile(childOptions.errorPath), "bidictl: lost the connection to the server: "));
+    EXPECT_EQ(ReadWhole(childOptions.outputPath), batch ? "h1\n" : "") << "no result printed";
+    EXPECT_TRUE(Contains(ReadWhole(childOptions.errorPath),
+                         "bidictl: lost the connection to the server: "));
   }
 }
 

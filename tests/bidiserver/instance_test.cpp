@@ -34,11 +34,6 @@ void ExpectServed(ServerHarness& harness) {
   EXPECT_EQ((*client)->BiDiWaitConnected(client->Open("/p.ppd", "ctl")), 1);
 }
 
-std::string FileText(const std::string& path) {
-  std::ifstream file(path);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
 }  // namespace
 
 TEST(Instances, ObjectsAnotherUserNamedAfterTheRecordDoNotStopTheServer) {
@@ -90,20 +85,15 @@ TEST(Instances, AKilledBidictlNoLongerKeepsTheServer) {
   options.holdClient = false;
   ServerHarness harness(ServerHarness::DefaultDescription(), options);
   ASSERT_TRUE(harness.Start());
-  ChildProcess::Options childOptions;
-  childOptions.environment = harness.Environment();
-  childOptions.inputPipe = true;
-  childOptions.outputPath = harness.directory() + "/bidictl.out";
-  ChildProcess bidictl(BIDICTL_PROGRAM, {"--library", harness.library(), "--no-start", "batch"},
-                       childOptions);
-  bidictl.Write("open /p.ppd ctl\nwait-connected h1\n");
+  std::unique_ptr<ChildProcess> bidictl = harness.StartBatch();
+  bidictl->Write("open /p.ppd ctl\nwait-connected h1\n");
   ASSERT_TRUE(WaitUntil([&] { return harness.CountCalls("ZQServerConnect") == 1; }));
   {
     AutoLock hold(harness.instanceMutex());
     EXPECT_EQ(harness.record().ClientCount(), 1u);
   }
-  bidictl.Kill();
-  EXPECT_EQ(bidictl.Wait(10000), std::optional<int>(128 + 9));
+  bidictl->Kill();
+  EXPECT_EQ(bidictl->Wait(10000), std::optional<int>(128 + 9));
   EXPECT_EQ(harness.WaitForExit(10000), std::optional<int>(0)) << "the dead client held it";
   AutoLock hold(harness.instanceMutex());
   EXPECT_EQ(harness.record().ClientCount(), 0u) << "the dead client's count was taken back";
@@ -213,7 +203,7 @@ TEST(Instances, AnObjectInTheWayIsNamedOnStandardError) {
                          {"--library", harness.library(), "--no-start", "wait-connected"},
                          bidictlOptions);
     EXPECT_EQ(bidictl.Wait(20000), std::optional<int>(2));
-    const std::string said = FileText(bidictlOptions.errorPath);
+    const std::string said = ReadWhole(bidictlOptions.errorPath);
     EXPECT_NE(said.find(problem), std::string::npos) << said;
   }
 }

@@ -33,13 +33,7 @@ TEST(Load, TwentyClientsWithTenConnectionsEach) {
 
   std::vector<std::unique_ptr<ChildProcess>> clients;
   for (int c = 0; c < kClients; ++c) {
-    ChildProcess::Options options;
-    options.environment = harness.Environment();
-    options.inputPipe = true;
-    options.outputPath = harness.directory() + "/client" + std::to_string(c) + ".out";
-    clients.push_back(std::make_unique<ChildProcess>(
-        BIDICTL_PROGRAM,
-        std::vector<std::string>{"--library", harness.library(), "--no-start", "batch"}, options));
+    clients.push_back(harness.StartBatch("client" + std::to_string(c) + ".out"));
   }
   for (auto& client : clients) client->Write(script);
   for (auto& client : clients) client->CloseInput();
@@ -95,13 +89,7 @@ TEST(Load, MixedCallsOnSharedHandlesKeepTheLibraryContract) {
       }
       script += "close " + h + "\n";
     }
-    ChildProcess::Options options;
-    options.environment = harness.Environment();
-    options.inputPipe = true;
-    options.outputPath = harness.directory() + "/client" + std::to_string(c) + ".out";
-    clients.push_back(std::make_unique<ChildProcess>(
-        BIDICTL_PROGRAM,
-        std::vector<std::string>{"--library", harness.library(), "--no-start", "batch"}, options));
+    clients.push_back(harness.StartBatch("client" + std::to_string(c) + ".out"));
     clients.back()->Write(script);
     clients.back()->CloseInput();
     expected.push_back(output);

@@ -207,6 +207,16 @@ std::string ServerHarness::Output() const { return ReadWhole(outputPath_); }
 
 std::string ServerHarness::ErrorOutput() const { return ReadWhole(errorPath_); }
 
+std::unique_ptr<ChildProcess> ServerHarness::StartBatch(const std::string& outputName) {
+  ChildProcess::Options options;
+  options.environment = Environment();
+  options.inputPipe = true;
+  options.outputPath = directory_ + "/" + outputName;
+  return std::make_unique<ChildProcess>(
+      BIDICTL_PROGRAM, std::vector<std::string>{"--library", library_, "--no-start", "batch"},
+      options);
+}
+
 int ServerHarness::Bidictl(const std::vector<std::string>& arguments, std::string* output,
                            const std::string& input) {
   std::vector<std::string> all = {"--library", library_, "--no-start"};

@@ -91,6 +91,9 @@ class ServerHarness {
   // What the servers wrote to standard output, and to standard error.
   std::string Output() const;
   std::string ErrorOutput() const;
+  // A bidictl batch session on this server's library, its commands written to its standard
+  // input, its standard output in the file `outputName` of the harness's directory.
+  std::unique_ptr<ChildProcess> StartBatch(const std::string& outputName = "bidictl.out");
   // Runs bidictl against this server to its end; its exit code and output.
   int Bidictl(const std::vector<std::string>& arguments, std::string* output,
               const std::string& input = "");

@@ -76,19 +76,14 @@ TEST(WatchdogServer, BidictlHoldsTheServerWhileItsSessionLasts) {
   options.idleMs = 100;
   ServerHarness harness(ServerHarness::DefaultDescription(), options);
   ASSERT_TRUE(harness.Start());
-  ChildProcess::Options childOptions;
-  childOptions.environment = harness.Environment();
-  childOptions.inputPipe = true;
-  childOptions.outputPath = harness.directory() + "/bidictl.out";
-  ChildProcess bidictl(BIDICTL_PROGRAM, {"--library", harness.library(), "--no-start", "batch"},
-                       childOptions);
-  bidictl.Write("open /p.ppd ctl\nwait-connected h1\n");
+  std::unique_ptr<ChildProcess> bidictl = harness.StartBatch();
+  bidictl->Write("open /p.ppd ctl\nwait-connected h1\n");
   ASSERT_TRUE(WaitUntil([&] { return harness.CountCalls("ZQServerConnect") == 1; }));
   harness.ReleaseClient();  // bidictl's count alone holds the server now
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   EXPECT_TRUE(harness.server().Running());
-  bidictl.CloseInput();
-  EXPECT_EQ(bidictl.Wait(20000), std::optional<int>(0));
+  bidictl->CloseInput();
+  EXPECT_EQ(bidictl->Wait(20000), std::optional<int>(0));
   EXPECT_EQ(harness.WaitForExit(), std::optional<int>(0));
 }
 

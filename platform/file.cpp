@@ -1,5 +1,6 @@
 #include "platform/file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -7,10 +8,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
+#include <memory>
+
+#include "platform/error_text.h"
+#include "platform/process.h"
 
 namespace platform {
 namespace {
@@ -57,15 +62,18 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// A random suffix for temporary names; the counter keeps names of one process apart even
-// when the generator repeats.
-std::string UniqueSuffix() {
+constexpr char kTempMarker[] = ".tmp-";
+
+std::string BaseNameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The part after the process id in a temporary name: a counter keeps the names of one
+// process apart.
+std::string TempSuffix() {
   static std::atomic<uint32_t> counter{0};
-  thread_local std::mt19937_64 random{std::random_device{}()};
-  char text[48];
-  std::snprintf(text, sizeof text, "%d.%u.%08llx", static_cast<int>(::getpid()),
-                counter.fetch_add(1), static_cast<unsigned long long>(random() & 0xFFFFFFFFu));
-  return text;
+  return std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
 }
 
 // Writes until all of `count` bytes went out; the bytes written, or -1 on failure.
@@ -84,13 +92,19 @@ int64_t WriteAll(int fd, const void* buffer, size_t count) {
   return static_cast<int64_t>(done);
 }
 
-// A new, empty, uniquely named file beside `besidePath`, open for writing as `fd`.
+// A new, empty temporary file of `besidePath`, open for writing as `fd`; errno says why
+// when there is none. A name taken by an earlier process of the same id is skipped.
 std::optional<std::string> CreateTempFile(const std::string& besidePath, int& fd) {
-  if (!IsUsablePath(besidePath)) return std::nullopt;
-  const std::string directory = DirectoryOf(besidePath);
+  if (!IsUsablePath(besidePath)) {
+    errno = ENAMETOOLONG;
+    return std::nullopt;
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string path = directory + "/.bidi-" + UniqueSuffix() + ".tmp";
-    if (!IsUsablePath(path)) return std::nullopt;
+    std::string path = besidePath + kTempMarker + TempSuffix();
+    if (!IsUsablePath(path)) {
+      errno = ENAMETOOLONG;
+      return std::nullopt;
+    }
     fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL);
     if (fd >= 0) return path;
     if (errno != EEXIST) return std::nullopt;
@@ -170,6 +184,13 @@ std::optional<int64_t> FileModifiedTime(const std::string& path) {
   return static_cast<int64_t>(st.st_mtime);
 }
 
+std::optional<FileTime> FileModifiedTimeExact(const std::string& path) {
+  struct stat st;
+  if (!IsUsablePath(path) || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileTime{static_cast<int64_t>(st.st_mtim.tv_sec),
+                  static_cast<int64_t>(st.st_mtim.tv_nsec)};
+}
+
 bool FileExists(const std::string& path) {
   struct stat st;
   return IsUsablePath(path) && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -207,21 +228,67 @@ std::optional<std::string> CreateTempFileBeside(const std::string& besidePath) {
   return path;
 }
 
-bool ReplaceFileContent(const std::string& target, const void* content, size_t size) {
+bool ReplaceFileContent(const std::string& target, const void* content, size_t size,
+                        const FileTime* modifiedTime, std::string* whyNot) {
   int fd = -1;
   const std::optional<std::string> temporary = CreateTempFile(target, fd);
-  if (!temporary) return false;
+  if (!temporary) {
+    if (whyNot) *whyNot = LastErrorText();
+    return false;
+  }
   // Readers see the old file or the whole new one, never a half-written one. There is no
   // sync before the rename: what this replaces is derived data that is rebuilt when it is
   // short or missing, and Linux file systems in their default modes write a file renamed
   // over another before the rename itself (ext4's auto_da_alloc, XFS, btrfs). A sync would
   // hold every caller on the disk, several milliseconds on a spinning one.
-  const bool written =
-      (size == 0 || content) && WriteAll(fd, content, size) == static_cast<int64_t>(size);
-  ::close(fd);
-  if (written && ::rename(temporary->c_str(), target.c_str()) == 0) return true;
+  errno = EINVAL;
+  bool done = (size == 0 || content) && WriteAll(fd, content, size) == static_cast<int64_t>(size);
+  if (done && modifiedTime) {
+    const timespec times[2] = {
+        {0, UTIME_OMIT},
+        {static_cast<time_t>(modifiedTime->seconds), static_cast<long>(modifiedTime->nanoseconds)}};
+    done = ::futimens(fd, times) == 0;
+  }
+  // A full disk may only show when the file is closed.
+  done = ::close(fd) == 0 && done;
+  done = done && ::rename(temporary->c_str(), target.c_str()) == 0;
+  if (done) return true;
+  const int error = errno;
   ::unlink(temporary->c_str());
+  if (whyNot) *whyNot = ErrorText(error);
   return false;
+}
+
+std::optional<int> TempFileWriter(const std::string& target, const std::string& name) {
+  const std::string prefix = BaseNameOf(target) + kTempMarker;
+  if (!name.starts_with(prefix)) return std::nullopt;
+  const char* const end = name.data() + name.size();
+  const char* at = name.data() + prefix.size();
+  int pid = 0;
+  const auto [pidEnd, pidError] = std::from_chars(at, end, pid);
+  if (pidError != std::errc() || pidEnd == at || pid <= 0 || pidEnd == end || *pidEnd != '-') {
+    return std::nullopt;
+  }
+  at = pidEnd + 1;
+  uint32_t counter = 0;
+  const auto [counterEnd, counterError] = std::from_chars(at, end, counter);
+  if (counterError != std::errc() || counterEnd == at || counterEnd != end) return std::nullopt;
+  return pid;
+}
+
+int RemoveStaleTempFiles(const std::string& target) {
+  if (!IsUsablePath(target)) return 0;
+  const std::string directory = DirectoryOf(target);
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(directory.c_str()), ::closedir);
+  if (!listing) return 0;
+  int removed = 0;
+  while (const dirent* item = ::readdir(listing.get())) {
+    const std::string name = item->d_name;
+    const std::optional<int> writer = TempFileWriter(target, name);
+    if (!writer || *writer == ::getpid() || ProcessRuns(*writer)) continue;
+    if (::unlink((directory + "/" + name).c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 bool RemoveFile(const std::string& path) {

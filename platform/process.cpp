@@ -89,6 +89,12 @@ std::optional<ChildExit> PollChildExit(int pid) {
   return ChildExit{false, WIFEXITED(status) ? WEXITSTATUS(status) : 0};
 }
 
+bool ProcessRuns(int pid) {
+  if (pid <= 0) return false;
+  // EPERM: it runs, under a user we may not signal.
+  return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
 void IgnoreBrokenPipes() { ::signal(SIGPIPE, SIG_IGN); }
 
 }  // namespace platform

@@ -1,5 +1,5 @@
-// Starting a program that outlives its starter and watching it while it comes up; the
-// signal disposition of this process.
+// Starting a program that outlives its starter and watching it while it comes up; whether
+// a process runs; the signal disposition of this process.
 #pragma once
 
 #include <optional>
@@ -28,6 +28,10 @@ struct ChildExit {
 // ended, how (and the child is reaped, so ask once). A pid that is no child of this process
 // counts as ended with status 0.
 std::optional<ChildExit> PollChildExit(int pid);
+
+// Whether a process with id `pid` runs (of any user). Ids are reused: a process that ended
+// long ago may seem to run as another that took its id.
+bool ProcessRuns(int pid);
 
 // A write to a pipe or socket whose reader has gone then fails with EPIPE instead of
 // ending the process.

@@ -16,7 +16,7 @@ namespace {
 constexpr uint32_t kHeaderSize = 48;
 constexpr size_t kHeaderSizeAt = 0;
 constexpr size_t kTableSizeAt = 4;
-constexpr size_t kTotalSizeAt = 8;
+constexpr size_t kTotalSizeAt = kSoupBlockTotalSizeOffset;
 constexpr size_t kCountAt = 12;
 constexpr uint32_t kEntrySize = 4;
 

@@ -23,6 +23,9 @@
 #include "settings/soup_slot_id.h"
 #include "settings/text_arena.h"
 
+// Where a soup block stores its own total size (u32): readers of stored blocks check it.
+inline constexpr uint32_t kSoupBlockTotalSizeOffset = 8;
+
 class CBaseSoup {
  public:
   CBaseSoup();

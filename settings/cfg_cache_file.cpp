@@ -4,11 +4,15 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "common/diagnostic.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
+#include "ppd/record_layout.h"
+#include "settings/base_soup.h"
 #include "settings/byte_image.h"
 #include "settings/cfg_settings.h"
 #include "settings/feature_section.h"
@@ -42,7 +46,7 @@ constexpr uint32_t kReadStep = 64 * 1024;
 
 // Reads the open file on until `data` holds its first `end` bytes; false when the file is
 // shorter. The buffer grows at most by what was already read (or by kReadStep), so a
-// directory that claims a huge section costs no more memory than the file's own size.
+// header that claims a huge file costs no more memory than the file's own size.
 bool ReadFileStart(PPDParser::CBaseIOPlugIn& plugIn, ByteImage& data, uint64_t end) {
   while (data.size() < end) {
     const size_t had = data.size();
@@ -62,12 +66,76 @@ CacheDirectoryEntry DirectoryEntry(const uint8_t* header, uint32_t index) {
   return {LoadLE32(at), LoadLE32(at + 4), LoadLE32(at + 8)};
 }
 
+// Where a section of kind `kind` stores its own total size, or 0 when it stores none.
+uint32_t OwnSizeField(SectionKind kind) {
+  switch (kind) {
+    case SectionKind::Feature:
+      return PPDParser::kBlockTotalSizeOffset;
+    case SectionKind::Soup:
+      return kSoupBlockTotalSizeOffset;
+    default:
+      return 0;
+  }
+}
+
+std::string Number(uint64_t value) { return std::to_string(value); }
+
+// What is wrong with the cache file `file` (all of it, `size` bytes, at least the header),
+// its header checked as a whole; empty when nothing is. Every later read relies on this:
+// each present section lies inside the file, after the header and the sections before it.
+std::string CacheFileProblem(const uint8_t* file, uint64_t size) {
+  if (LoadLE32(file + kCacheDirectoryOffsetField) != kCacheDirectoryOffset) {
+    return "the directory offset is " + Number(LoadLE32(file + kCacheDirectoryOffsetField)) +
+           ", not 42";
+  }
+  if (LoadLE32(file + kCacheEntryCountOffset) != kSectionCount) {
+    return "the directory has " + Number(LoadLE32(file + kCacheEntryCountOffset)) +
+           " entries, not 13";
+  }
+  const uint32_t total = LoadLE32(file + kCacheTotalSizeOffset);
+  if (size > total)
+    return "the file is longer than the " + Number(total) + " bytes its header gives";
+  if (size < total) {
+    return "the file ends after " + Number(size) + " of the " + Number(total) +
+           " bytes its header gives";
+  }
+  uint64_t previousEnd = kCacheHeaderSize;
+  std::string previous = "the header";
+  for (uint32_t index = 0; index < kSectionCount; ++index) {
+    const CacheDirectoryEntry entry = DirectoryEntry(file, index);
+    if (entry.section == 0 && entry.offset == 0 && entry.size == 0) continue;  // absent
+    const std::string name = "section " + Number(index);
+    if (entry.section != index) {
+      return "the directory entry of " + name + " names section " + Number(entry.section);
+    }
+    if (entry.size == 0) return name + " has a directory entry but no bytes";
+    const uint64_t end = uint64_t{entry.offset} + entry.size;
+    if (entry.offset < previousEnd) return name + " overlaps " + previous;
+    if (end > size) {
+      return name + " (bytes " + Number(entry.offset) + " to " + Number(end) +
+             ") lies past the end of the file (" + Number(size) + " bytes)";
+    }
+    if (const uint32_t field = OwnSizeField(kSectionTable[index].kind); field != 0) {
+      if (entry.size < field + 4) return name + " is too short to hold its own size";
+      const uint32_t own = LoadLE32(file + entry.offset + field);
+      if (own != entry.size) {
+        return name + " says it holds " + Number(own) + " bytes, its directory entry " +
+               Number(entry.size);
+      }
+    }
+    previousEnd = end;
+    previous = name;
+  }
+  return {};
+}
+
 }  // namespace
 
-std::optional<int64_t> CfgSettings::PpdTime() const {
-  const std::optional<int64_t> time = platform::FileModifiedTime(platform::WideToUtf8(ppdPath));
+std::optional<platform::FileTime> CfgSettings::PpdTime() const {
+  const std::optional<platform::FileTime> time =
+      platform::FileModifiedTimeExact(platform::WideToUtf8(ppdPath));
   // A time of 0 is what a failed look-up stores; it never marks a current file.
-  if (!time || *time == 0) return std::nullopt;
+  if (!time || time->seconds == 0) return std::nullopt;
   return time;
 }
 
@@ -112,21 +180,36 @@ bool CfgSettings::FileContent(const CacheHeader& out, std::vector<uint8_t>& cont
   return content.size() == total;
 }
 
-int CfgSettings::WriteCache() {
-  if (!valid || cachePath.empty()) return 0;
+int CfgSettings::WriteCache(Diagnostics* diagnostics) {
+  if (!valid) return 0;
+  const std::string file = platform::WideToUtf8(cachePath);
+  const auto fail = [&](const std::string& why) {
+    if (diagnostics) {
+      diagnostics->Error(Diagnostic::Kind::kFile,
+                         file.empty() ? platform::WideToUtf8(ppdPath) : file, 0,
+                         "cannot write the settings cache: " + why);
+    }
+    return 0;
+  };
+  if (cachePath.empty()) return fail("the PPD has the cache file's own name");
   bool anyPresent = false;
   for (const CfgSection& section : sections) anyPresent = anyPresent || section.IsPresent();
-  const std::optional<int64_t> ppdTime = PpdTime();
+  if (!anyPresent) return fail("there are no compiled settings");
+  const std::optional<platform::FileTime> ppdTime = PpdTime();
+  if (!ppdTime) return fail("the PPD's modification time cannot be read");
   CacheHeader out;
   std::vector<uint8_t> content;
-  if (!anyPresent || !ppdTime || !BuildHeader(*ppdTime, out) || !FileContent(out, content)) {
-    return 0;
+  if (!BuildHeader(ppdTime->seconds, out) || !FileContent(out, content)) {
+    return fail("the settings do not fit the cache file's format");
   }
+  // Left by writers killed before they were done; each can be several megabytes.
+  platform::RemoveStaleTempFiles(file);
   // Written whole beside the cache file, then renamed over it: a reader sees the old file
-  // or the new one, never a part.
-  if (!platform::ReplaceFileContent(platform::WideToUtf8(cachePath), content.data(),
-                                    content.size())) {
-    return 0;
+  // or the new one, never a part. The file carries the PPD's full time, which the header's
+  // whole seconds cannot hold: a PPD replaced within the same second then differs.
+  std::string whyNot;
+  if (!platform::ReplaceFileContent(file, content.data(), content.size(), &*ppdTime, &whyNot)) {
+    return fail(whyNot);
   }
   header = out;
   return 1;
@@ -147,80 +230,95 @@ bool CfgSettings::CopySection(uint32_t index, const uint8_t* bytes, uint32_t siz
   return false;
 }
 
-int CfgSettings::ReadSection(uint32_t index) { return ReadSections(&index, 1) == 1; }
-
-uint32_t CfgSettings::ReadSections(const uint32_t* list, uint32_t count) {
-  return ReadSectionsKeeping(list, count, false);
+int CfgSettings::ReadSection(uint32_t index, Diagnostics* diagnostics) {
+  return ReadSections(&index, 1, diagnostics) == 1;
 }
 
-uint32_t CfgSettings::ReadSectionsKeeping(const uint32_t* list, uint32_t count,
-                                          bool keepWholeFile) {
+uint32_t CfgSettings::ReadSections(const uint32_t* list, uint32_t count, Diagnostics* diagnostics) {
+  return ReadSectionsKeeping(list, count, false, diagnostics);
+}
+
+bool CfgSettings::ReadCurrentCacheFile(const platform::FileTime& ppdTime, ByteImage& image,
+                                       Diagnostics* diagnostics) {
+  const std::string file = platform::WideToUtf8(cachePath);
+  const auto refuse = [&](const std::string& why) {
+    if (diagnostics) {
+      diagnostics->Warning(Diagnostic::Kind::kCache, file, 0,
+                           "damaged settings cache, not used: " + why);
+    }
+    image.clear();
+    return false;
+  };
+  // Looked at before the file is opened: a file renamed over it in between is then taken
+  // for stale, never trusted.
+  if (!cachePath.empty() && platform::FileModifiedTimeExact(file) != ppdTime) return false;
+  if (!cachePlugIn->Open(PPDParser::kOpenRead)) return false;
+  bool current = false;
+  try {
+    image.resize(kCacheHeaderSize);
+    image.resize(ReadUpTo(*cachePlugIn, image.data(), kCacheHeaderSize));
+    current = image.size() == kCacheHeaderSize &&
+              static_cast<int64_t>(LoadLE64(image.data() + kCachePpdTimeOffset)) == ppdTime.seconds;
+    // One byte past the total tells a file longer than its header says.
+    if (current) {
+      ReadFileStart(*cachePlugIn, image,
+                    uint64_t{LoadLE32(image.data() + kCacheTotalSizeOffset)} + 1);
+    }
+  } catch (const std::bad_alloc&) {
+    cachePlugIn->Close();
+    image.clear();
+    return false;
+  }
+  cachePlugIn->Close();
+  if (image.size() < kCacheHeaderSize) {
+    return refuse("the file is shorter than its " + Number(kCacheHeaderSize) + "-byte header (" +
+                  Number(image.size()) + " bytes)");
+  }
+  if (!current) return false;  // written for another version of the PPD
+  if (const std::string problem = CacheFileProblem(image.data(), image.size()); !problem.empty()) {
+    return refuse(problem);
+  }
+  return true;
+}
+
+uint32_t CfgSettings::ReadSectionsKeeping(const uint32_t* list, uint32_t count, bool keepWholeFile,
+                                          Diagnostics* diagnostics) {
   ByteImage image = std::exchange(keptCacheFile_, {});
   if (!valid || !list || count == 0) return 0;
   for (uint32_t i = 0; i < count; ++i) {
     if (list[i] >= kSectionCount) return 0;
   }
-  const std::optional<int64_t> ppdTime = PpdTime();
-  const auto isCurrent = [&ppdTime](const ByteImage& data) {
-    return data.size() >= kCacheHeaderSize && ppdTime &&
-           static_cast<int64_t>(LoadLE64(data.data() + kCachePpdTimeOffset)) == *ppdTime;
-  };
-  // The furthest end of a listed section, by the directory of the header in `data`.
-  const auto furthestEnd = [list, count](const ByteImage& data) {
-    uint64_t end = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-      const CacheDirectoryEntry entry = DirectoryEntry(data.data(), list[i]);
-      if (entry.size > 0) end = std::max(end, uint64_t{entry.offset} + entry.size);
-    }
-    return end;
-  };
-
-  // Whether `data` holds all that its header promises: the file's first `total` bytes.
-  const auto holdsWholeFile = [](const ByteImage& data) {
-    return data.size() >= kCacheHeaderSize &&
-           data.size() >= LoadLE32(data.data() + kCacheTotalSizeOffset);
-  };
-
-  // A whole file kept by the previous read serves while the PPD's time still matches it.
-  // Otherwise the header is read, and only a current file is read on: from its start as far
-  // as the furthest listed section ends, or, to be kept, as far as the header's total size.
-  // Asking for exactly that many bytes spares the reads that only find the end of the file.
-  bool wholeFile = isCurrent(image);
-  if (!wholeFile) {
+  const std::optional<platform::FileTime> ppdTime = PpdTime();
+  if (!ppdTime) return 0;
+  // A file kept by the previous read serves while the PPD has not changed since; it was
+  // checked when it was read.
+  if (image.size() == 0 || keptPpdTime_ != *ppdTime) {
     image.clear();
-    if (!cachePlugIn->Open(PPDParser::kOpenRead)) return 0;
-    try {
-      image.resize(kCacheHeaderSize);
-      image.resize(ReadUpTo(*cachePlugIn, image.data(), kCacheHeaderSize));
-      if (isCurrent(image)) {
-        const uint64_t total = LoadLE32(image.data() + kCacheTotalSizeOffset);
-        ReadFileStart(*cachePlugIn, image,
-                      keepWholeFile ? std::max(furthestEnd(image), total) : furthestEnd(image));
-        wholeFile = holdsWholeFile(image);
-      }
-    } catch (const std::bad_alloc&) {
-      image.clear();
-    }
-    cachePlugIn->Close();
-    if (!isCurrent(image)) return 0;
+    if (!ReadCurrentCacheFile(*ppdTime, image, diagnostics)) return 0;
   }
 
-  CacheHeader read;
-  std::copy_n(image.begin(), kCacheHeaderSize, read.begin());
-  // A file shorter than its directory claims is damaged: nothing is taken from it.
-  const uint64_t end = furthestEnd(image);
   uint32_t readCount = 0;
-  for (uint32_t i = 0; end > 0 && end <= image.size() && i < count; ++i) {
+  for (uint32_t i = 0; i < count; ++i) {
     const CacheDirectoryEntry entry = DirectoryEntry(image.data(), list[i]);
-    if (entry.size > 0 && CopySection(list[i], image.data() + entry.offset, entry.size)) {
+    if (entry.size == 0) continue;  // absent from the file
+    if (CopySection(list[i], image.data() + entry.offset, entry.size)) {
       ++readCount;
+    } else if (diagnostics) {
+      diagnostics->Warning(Diagnostic::Kind::kCache, platform::WideToUtf8(cachePath), 0,
+                           "damaged settings cache, not used: the records of section " +
+                               Number(list[i]) + " do not fit it");
     }
   }
   if (readCount == 0) return 0;
+  CacheHeader read;
+  std::copy_n(image.begin(), kCacheHeaderSize, read.begin());
   header = read;
   codePage = static_cast<int>(LoadLE32(read.data() + kCacheCodePageOffset));
   languageId = static_cast<int>(LoadLE32(read.data() + kCacheLanguageIdOffset));
   languageSlot = SoupSlotID(static_cast<int32_t>(LoadLE32(read.data() + kCacheLanguageSlotOffset)));
-  if (keepWholeFile && wholeFile) keptCacheFile_ = std::move(image);
+  if (keepWholeFile) {
+    keptCacheFile_ = std::move(image);
+    keptPpdTime_ = *ppdTime;
+  }
   return readCount;
 }

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file.h"
 #include "ppd/io_plugin.h"
 #include "settings/byte_image.h"
 #include "settings/forests.h"
@@ -23,6 +24,8 @@
 #include "settings/section_layout.h"
 #include "settings/soup_slot_id.h"
 #include "settings/str_soup.h"
+
+class Diagnostics;
 
 namespace PPDParser {
 class CPPDSettings;
@@ -58,15 +61,23 @@ class CfgSettings {
   // 1 when section `index` (0 to 12) has a new zeroed block of `size` (not 0) bytes; the
   // old block is freed first.
   int AllocSection(uint32_t index, uint32_t size);
-  // 1 when section `index` was read from a cache file whose PPD time is the PPD's current
-  // one, and whose directory entry and (for a feature section) content are sound.
-  int ReadSection(uint32_t index);
-  // ReadSection of each listed section through one opening of the cache file; returns how
+  // 1 when section `index` was read from a current and sound cache file, and (for a
+  // feature section) its content is sound. The file is current when its header holds the
+  // PPD's modification time in seconds and the file itself carries the PPD's full
+  // modification time, which WriteCache gives it (without a `cachePath` only the seconds
+  // are compared). It is sound when its header, checked as a whole, fits the file.
+  // `diagnostics` (may be null) hears why a damaged file was refused; a missing or stale
+  // one is no fault and says nothing.
+  int ReadSection(uint32_t index, Diagnostics* diagnostics = nullptr);
+  // ReadSection of each listed section through one reading of the cache file; returns how
   // many were read. A list naming a section above 12 reads none.
-  uint32_t ReadSections(const uint32_t* list, uint32_t count);
-  // 1 when the header and every present section were written to the cache file. Nothing is
-  // written when no section is present or the PPD's time cannot be read.
-  int WriteCache();
+  uint32_t ReadSections(const uint32_t* list, uint32_t count, Diagnostics* diagnostics = nullptr);
+  // 1 when the header and every present section were written to the cache file, which then
+  // carries the PPD's full modification time. Nothing is written when no section is
+  // present or the PPD's time cannot be read. Temporary files that writers killed before
+  // they finished left beside the cache file are removed. `diagnostics` (may be null)
+  // hears why the file could not be written.
+  int WriteCache(Diagnostics* diagnostics = nullptr);
   // Section 10 becomes the soup block of `soup`.
   int SaveSoupSection();
   // Sections 0 to 6 from the buckets of a parsed and grouped PPD.
@@ -82,7 +93,8 @@ class CfgSettings {
   // Rebuilds all thirteen sections from the PPD and the extensions PPD of its language
   // module, and with them the soup, the default settings, the key forest and the language
   // values. 1 on success; on failure the sections stay as far as they were built.
-  int Compile();
+  // `diagnostics` (may be null) hears what was wrong with the PPD.
+  int Compile(Diagnostics* diagnostics = nullptr);
   // Walks the records of feature section `section` (0 to 6): each record's setting goes
   // into `cache` and its key with its options into `keys` (either may be null). 1 when the
   // section is present and sound.
@@ -91,11 +103,12 @@ class CfgSettings {
   // list is not empty and every listed section loaded.
   int LoadSections(const uint32_t* list, uint32_t count);
   // The soup, from section 10 of a current cache file or else from a compile (which
-  // rewrites the cache file); null when neither works.
-  CBaseSoup* GetSoup();
+  // rewrites the cache file); null when neither works. `diagnostics` (may be null) hears
+  // of a damaged cache file, a PPD that does not compile and a cache file not written.
+  CBaseSoup* GetSoup(Diagnostics* diagnostics = nullptr);
   // The default settings, built from sections 0 to 6 of a current cache file or else from
   // a compile; null when neither works. The key forest is built with them.
-  KVCache* GetCache();
+  KVCache* GetCache(Diagnostics* diagnostics = nullptr);
 
   CacheHeader header{};  // the cache-file header last read or written
   CStrSoupTmplt<LessSensitive> soup;
@@ -114,20 +127,26 @@ class CfgSettings {
   SoupSlotID languageSlot;
 
  private:
-  ByteImage keptCacheFile_;  // see ReadSectionsKeeping
+  ByteImage keptCacheFile_;         // see ReadSectionsKeeping
+  platform::FileTime keptPpdTime_;  // the PPD's time when keptCacheFile_ was read
 
   // The PPD's modification time, or nullopt when it cannot be read.
-  std::optional<int64_t> PpdTime() const;
+  std::optional<platform::FileTime> PpdTime() const;
   // The header of a cache file holding the present sections; false when they cannot fit
   // 32-bit sizes.
   bool BuildHeader(int64_t ppdTime, CacheHeader& out) const;
   // Appends the file `out` heads, the header and the present sections, to `content`;
   // false when memory runs out.
   bool FileContent(const CacheHeader& out, std::vector<uint8_t>& content) const;
-  // ReadSections that, when `keepWholeFile` and the read took the whole file, keeps the
-  // file's bytes for the next ReadSections only. GetSoup keeps them, as GetCache usually
-  // follows and then needs no read of its own.
-  uint32_t ReadSectionsKeeping(const uint32_t* list, uint32_t count, bool keepWholeFile);
+  // ReadSections that, with `keepWholeFile`, keeps the file's bytes for the next
+  // ReadSections only. GetSoup keeps them, as GetCache usually follows and then needs no
+  // read of its own.
+  uint32_t ReadSectionsKeeping(const uint32_t* list, uint32_t count, bool keepWholeFile,
+                               Diagnostics* diagnostics);
+  // Reads the whole cache file into `image` when it is current for the PPD time `ppdTime`
+  // and sound; false otherwise, saying why a damaged file was refused.
+  bool ReadCurrentCacheFile(const platform::FileTime& ppdTime, ByteImage& image,
+                            Diagnostics* diagnostics);
   // Section `index` becomes a copy of `size` bytes at `bytes` when they are sound.
   bool CopySection(uint32_t index, const uint8_t* bytes, uint32_t size);
 };

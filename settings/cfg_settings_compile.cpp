@@ -7,9 +7,11 @@
 #include <new>
 #include <vector>
 
+#include "common/diagnostic.h"
 #include "features/key_base_setting.h"
 #include "features/key_setting_factory.h"
 #include "features/setting_record.h"
+#include "platform/codepage.h"
 #include "ppd/constraints_compile.h"
 #include "ppd/constraints_context.h"
 #include "ppd/constraints_section.h"
@@ -54,10 +56,10 @@ void AddKey(KeyOptionForest& keys, const CKeySetting& setting, const uint8_t* re
 }
 
 // Compiles and writes the cache file. A cache file that cannot be written costs the next
-// process a compile, nothing more.
-bool CompileAndStore(CfgSettings& settings) {
-  if (!settings.Compile()) return false;
-  settings.WriteCache();
+// process a compile, nothing more: the settings are used all the same.
+bool CompileAndStore(CfgSettings& settings, Diagnostics* diagnostics) {
+  if (!settings.Compile(diagnostics)) return false;
+  settings.WriteCache(diagnostics);
   return true;
 }
 
@@ -95,7 +97,7 @@ int CompileSteps(CfgSettings& s) {
 
 }  // namespace
 
-int CfgSettings::Compile() {
+int CfgSettings::Compile([[maybe_unused]] Diagnostics* diagnostics) {
   if (!valid) return 0;
   // A soup loaded earlier keeps its strings: callers may hold their slots.
   const bool soupWasEmpty = soup.GetCount() == 0;
@@ -154,25 +156,30 @@ int CfgSettings::LoadSections(const uint32_t* list, uint32_t count) {
   return loaded;
 }
 
-CBaseSoup* CfgSettings::GetSoup() {
+CBaseSoup* CfgSettings::GetSoup(Diagnostics* diagnostics) {
   if (!valid) return nullptr;
   if (soup.GetCount() > 0) return &soup;
   CfgSection& saved = sections[kSoupSection];
   bool compiled = false;
-  if (!saved.IsPresent() && ReadSectionsKeeping(&kSoupSection, 1, true) == 0) {
-    if (!CompileAndStore(*this)) return nullptr;
+  if (!saved.IsPresent() && ReadSectionsKeeping(&kSoupSection, 1, true, diagnostics) == 0) {
+    if (!CompileAndStore(*this, diagnostics)) return nullptr;
     compiled = true;
   }
   if (saved.IsPresent() && soup.Load(saved.block.get(), saved.size)) return &soup;
   // A soup block from a current cache file that does not load is damaged; left as it is,
   // it would fail every process until the PPD changes. A compile replaces the file.
-  if (!compiled && CompileAndStore(*this) && soup.Load(saved.block.get(), saved.size)) {
+  if (!compiled && diagnostics) {
+    diagnostics->Warning(Diagnostic::Kind::kCache, platform::WideToUtf8(cachePath), 0,
+                         "damaged settings cache, not used: the soup of section 10 does not load");
+  }
+  if (!compiled && CompileAndStore(*this, diagnostics) &&
+      soup.Load(saved.block.get(), saved.size)) {
     return &soup;
   }
   return nullptr;
 }
 
-KVCache* CfgSettings::GetCache() {
+KVCache* CfgSettings::GetCache(Diagnostics* diagnostics) {
   if (!valid) return nullptr;
   if (!cache.IsEmpty()) return &cache;
   // The missing feature sections, and the soup when it is still to be loaded, come from one
@@ -186,15 +193,15 @@ KVCache* CfgSettings::GetCache() {
     missing[missingCount++] = kSoupSection;
   }
   // A compile rebuilds every section at once; it is tried once, when any section is missing.
-  if (missingCount > 0 && ReadSections(missing.data(), missingCount) < missingCount) {
-    CompileAndStore(*this);
+  if (missingCount > 0 && ReadSections(missing.data(), missingCount, diagnostics) < missingCount) {
+    CompileAndStore(*this, diagnostics);
   }
   bool allPresent = true;
   for (const uint32_t section : kFeatureLoadOrder) {
     allPresent = allPresent && sections[section].IsPresent();
   }
-  const bool loaded =
-      allPresent && GetSoup() && LoadSections(kFeatureLoadOrder.data(), kFeatureLoadCount);
+  const bool loaded = allPresent && GetSoup(diagnostics) &&
+                      LoadSections(kFeatureLoadOrder.data(), kFeatureLoadCount);
   keptCacheFile_ = {};  // a file GetSoup kept and nothing used
   return loaded ? &cache : nullptr;
 }

@@ -125,7 +125,7 @@ CfgSettings* CfgSettingsManager::AcquireIdentified(const char16_t* ppdPath,
   try {
     QueuedLockGuard hold(lock_);
     entry = FindOrCreateHeld(identity, languagePath, extensionsName);
-    if (entry) lent_.insert_or_assign(std::u16string(ppdPath), entry);
+    if (entry) lent_.insert_or_assign({std::this_thread::get_id(), std::u16string(ppdPath)}, entry);
   } catch (const std::exception&) {
     // An entry made before the failure stays: it is complete, only its alias is missing.
     return nullptr;
@@ -138,22 +138,16 @@ void CfgSettingsManager::Release(const char16_t* ppdPath) {
   if (!ppdPath) return;
   Syncher<CfgSettings>* entry = nullptr;
   try {
-    const std::u16string given(ppdPath);
-    {
-      QueuedLockGuard hold(lock_);
-      if (const auto found = lent_.find(given); found != lent_.end()) entry = found->second;
-    }
-    if (!entry) {
-      const std::u16string identity = FileIdentity(given);
-      QueuedLockGuard hold(lock_);
-      if (const auto found = entries_.find(identity); found != entries_.end()) {
-        entry = found->second->settings.get();
-      }
-    }
+    QueuedLockGuard hold(lock_);
+    const auto found = lent_.find({std::this_thread::get_id(), std::u16string(ppdPath)});
+    if (found == lent_.end()) return;
+    entry = found->second;
+    lent_.erase(found);
   } catch (const std::exception&) {
     return;
   }
-  if (entry) entry->Release();
+  // Unlocking settings this thread no longer holds does nothing.
+  entry->Release();
 }
 
 size_t CfgSettingsManager::Count() const {

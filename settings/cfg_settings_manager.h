@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 
 #include "common/queued_lock.h"
 #include "common/syncher.h"
@@ -52,8 +54,9 @@ class CfgSettingsManager {
   // ".LAN") and the extensions resource, resolving the identity once. Null, with no entry,
   // when the module's name does not fit the limits.
   CfgSettings* AcquireWithModule(const char16_t* ppdPath);
-  // Releases the settings the calling thread acquired through `ppdPath` (the same text).
-  // Does nothing for a path without settings or settings the thread does not hold.
+  // Releases the settings the calling thread acquired through `ppdPath` (the same text),
+  // whatever the path names by now. Does nothing when the thread acquired nothing under
+  // that text, or no longer holds what it acquired.
   void Release(const char16_t* ppdPath);
   // The number of PPD files with settings.
   size_t Count() const;
@@ -73,9 +76,10 @@ class CfgSettingsManager {
 
   mutable QueuedLock lock_;  // guards the two maps, never held while waiting for settings
   std::map<std::u16string, std::unique_ptr<Entry>> entries_;  // by identity
-  // By the path text callers give: Release finds what Acquire lent even when the path's
-  // identity has changed in between (the file was removed or replaced).
-  std::map<std::u16string, Syncher<CfgSettings>*> lent_;
+  // What each thread acquired, by the path text it gave: Release frees exactly that, even
+  // when the text names another file by then (a link repointed, a file removed), and one
+  // thread's acquire never changes what another thread's release frees.
+  std::map<std::pair<std::thread::id, std::u16string>, Syncher<CfgSettings>*> lent_;
 };
 
 // The settings of the PPD at `ppdPath` with the language module beside it, locked by the

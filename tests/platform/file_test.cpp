@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
+#include "platform/error_text.h"
 #include "tests/platform/scratch_directory.h"
 
 namespace platform {
@@ -131,7 +134,10 @@ TEST_F(FileTest, ModifiedTimeAndExistence) {
   const timespec times[2] = {{1000000000, 0}, {1234567890, 999999999}};
   ASSERT_EQ(::utimensat(AT_FDCWD, Path("t").c_str(), times, 0), 0);
   EXPECT_EQ(FileModifiedTime(Path("t")), 1234567890);
+  EXPECT_EQ(FileModifiedTimeExact(Path("t")), (FileTime{1234567890, 999999999}));
+  EXPECT_LT((FileTime{5, 999999999}), (FileTime{6, 0}));
   EXPECT_FALSE(FileModifiedTime(Path("none")));
+  EXPECT_FALSE(FileModifiedTimeExact(Path("none")));
   EXPECT_TRUE(FileExists(Path("t")));
   EXPECT_FALSE(FileExists(Path("none")));
   EXPECT_FALSE(FileExists(dir_));
@@ -155,6 +161,9 @@ TEST_F(FileTest, TempFileBeside) {
   const auto temp = CreateTempFileBeside(Path("cache.PBJ"));
   ASSERT_TRUE(temp);
   EXPECT_EQ(std::filesystem::path(*temp).parent_path(), std::filesystem::path(dir_));
+  const std::string name = std::filesystem::path(*temp).filename().string();
+  EXPECT_EQ(name.rfind("cache.PBJ.tmp-" + std::to_string(::getpid()) + "-", 0), 0u) << name;
+  EXPECT_EQ(TempFileWriter(Path("cache.PBJ"), name), ::getpid());
   EXPECT_EQ(ReadWholeFile(*temp), "");
   const auto other = CreateTempFileBeside(Path("cache.PBJ"));
   ASSERT_TRUE(other);
@@ -174,12 +183,19 @@ TEST_F(FileTest, ReplaceFileContentSwapsInTheWholeFileAndLeavesNothingElse) {
   EXPECT_TRUE(ReplaceFileContent(Path("cache.PBJ"), nullptr, 0));
   EXPECT_EQ(ReadWholeFile(Path("cache.PBJ")), "");
   EXPECT_EQ(entries(), 1);
+  std::string whyNot;
+  const FileTime stamp{1234567890, 123456789};
+  EXPECT_TRUE(ReplaceFileContent(Path("cache.PBJ"), "third", 5, &stamp));
+  EXPECT_EQ(FileModifiedTimeExact(Path("cache.PBJ")), stamp);
+  EXPECT_EQ(ReadWholeFile(Path("cache.PBJ")), "third");
 
-  EXPECT_FALSE(ReplaceFileContent(Path("no-such-dir/file"), "x", 1));
+  EXPECT_FALSE(ReplaceFileContent(Path("no-such-dir/file"), "x", 1, nullptr, &whyNot));
+  EXPECT_EQ(whyNot, ErrorText(ENOENT));
   // A directory in the way of the name: the rename fails and the new file is removed.
   std::filesystem::create_directory(Path("taken"));
   std::filesystem::create_directory(Path("taken/inside"));
-  EXPECT_FALSE(ReplaceFileContent(Path("taken"), "x", 1));
+  EXPECT_FALSE(ReplaceFileContent(Path("taken"), "x", 1, nullptr, &whyNot));
+  EXPECT_EQ(whyNot, ErrorText(EISDIR));
   EXPECT_TRUE(std::filesystem::is_directory(Path("taken")));
   EXPECT_EQ(entries(), 2);
 }
@@ -200,6 +216,62 @@ TEST_F(FileTest, CanonicalPathResolvesLinksAndDots) {
   const std::string canonical = std::filesystem::canonical(Path("real")).string();
   EXPECT_EQ(CanonicalPath(Path("sub/../sub/link")), canonical);
   EXPECT_EQ(CanonicalPath(Path("missing")), Path("missing"));
+}
+
+TEST(TempFileWriter, OnlyTheTemporariesOfTheTarget) {
+  struct Case {
+    const char* name;
+    std::optional<int> writer;
+  };
+  const Case cases[] = {
+      {"Model.PBJ.tmp-123-0", 123},
+      {"Model.PBJ.tmp-7-42", 7},
+      {"Model.PBJ", std::nullopt},
+      {"Model.PBJ.tmp-123", std::nullopt},
+      {"Model.PBJ.tmp-123-", std::nullopt},
+      {"Model.PBJ.tmp--1-0", std::nullopt},
+      {"Model.PBJ.tmp-0-0", std::nullopt},
+      {"Model.PBJ.tmp-12x-0", std::nullopt},
+      {"Model.PBJ.tmp-123-0.old", std::nullopt},
+      {"Other.PBJ.tmp-123-0", std::nullopt},
+      {"xModel.PBJ.tmp-123-0", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TempFileWriter("/some/dir/Model.PBJ", c.name), c.writer) << c.name;
+  }
+}
+
+// The id of a process that has ended (and been reaped).
+int EndedProcessId() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST_F(FileTest, StaleTemporariesOfDeadWritersAreRemoved) {
+  const std::string dead = std::to_string(EndedProcessId());
+  const std::string live = std::to_string(::getppid());
+  Put("Model.PBJ", "cache");
+  Put("Model.PBJ.tmp-" + dead + "-0", "half");
+  Put("Model.PBJ.tmp-" + dead + "-1", "half");
+  Put("Model.PBJ.tmp-" + live + "-0", "in progress");
+  Put("Other.PBJ.tmp-" + dead + "-0", "another target's");
+  Put("Model.PBJ.tmp-" + dead, "not ours");
+  const auto own = CreateTempFileBeside(Path("Model.PBJ"));
+  ASSERT_TRUE(own);
+
+  EXPECT_EQ(RemoveStaleTempFiles(Path("Model.PBJ")), 2);
+  EXPECT_FALSE(FileExists(Path("Model.PBJ.tmp-" + dead + "-0")));
+  EXPECT_FALSE(FileExists(Path("Model.PBJ.tmp-" + dead + "-1")));
+  for (const std::string& name :
+       std::vector<std::string>{"Model.PBJ", "Other.PBJ.tmp-" + dead + "-0",
+                                "Model.PBJ.tmp-" + live + "-0", "Model.PBJ.tmp-" + dead}) {
+    EXPECT_TRUE(FileExists(Path(name))) << name;
+  }
+  EXPECT_TRUE(FileExists(*own));
+  EXPECT_EQ(RemoveStaleTempFiles(Path("no-such-dir/Model.PBJ")), 0);
 }
 
 TEST(EscapeFileName, KeepsDistinctNamesDistinct) {

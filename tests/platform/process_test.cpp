@@ -78,11 +78,15 @@ TEST_F(DetachedProcess, RunsInANewSessionUntilItEnds) {
   ASSERT_TRUE(pid.has_value());
   EXPECT_EQ(::getsid(*pid), *pid);
   EXPECT_FALSE(platform::PollChildExit(*pid).has_value()) << "still sleeping";
+  EXPECT_TRUE(platform::ProcessRuns(*pid));
   ::kill(*pid, SIGTERM);
   const std::optional<platform::ChildExit> exit = WaitForExit(*pid);
   ASSERT_TRUE(exit.has_value());
   EXPECT_TRUE(exit->signalled);
   EXPECT_EQ(exit->code, SIGTERM);
+  EXPECT_FALSE(platform::ProcessRuns(*pid)) << "ended and reaped";
+  EXPECT_FALSE(platform::ProcessRuns(0));
+  EXPECT_FALSE(platform::ProcessRuns(-1));
 }
 
 TEST_F(DetachedProcess, SaysWhyItCannotStart) {

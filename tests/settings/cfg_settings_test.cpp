@@ -2,6 +2,8 @@
 #include "settings/cfg_settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -13,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "common/diagnostic.h"
 #include "features/key_setting.h"
 #include "platform/codepage.h"
+#include "platform/error_text.h"
 #include "ppd/file_io_plugin.h"
 #include "ppd/ppd_settings.h"
 #include "ppd/record_layout.h"
@@ -304,6 +308,12 @@ class CacheFileTest : public CfgSettingsTest {
   // Offset of the directory entry of section `index`.
   static size_t Entry(uint32_t index) { return kCacheDirectoryOffset + 12 * index; }
 
+  // Puts `bytes` in place of the cache file, with the PPD's time as WriteCache gives it.
+  void PutCacheFile(const Bytes& bytes) {
+    WriteBytes(cache_, bytes);
+    fs::last_write_time(cache_, fs::last_write_time(ppd_));
+  }
+
   Bytes good_;
 };
 
@@ -342,6 +352,9 @@ TEST_F(CacheFileTest, HeaderAndLayout) {
   EXPECT_EQ(U32At(good_, 214), 5u);
   EXPECT_EQ(Bytes(settings_->header.begin(), settings_->header.end()),
             Bytes(good_.begin(), good_.begin() + 218));
+  // The file carries the PPD's full time, which its header holds in whole seconds only.
+  EXPECT_EQ(platform::FileModifiedTimeExact(cache_.string()),
+            platform::FileModifiedTimeExact(ppd_.string()));
   // Only the cache file is left: the temporary it was written to has been renamed.
   EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 2);
 }
@@ -355,6 +368,39 @@ TEST_F(CacheFileTest, NothingIsWrittenWithoutSectionsOrPpdTime) {
   EXPECT_EQ(settings_->WriteCache(), 0);
   EXPECT_EQ(ReadBytes(cache_), good_);
   EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 1);
+}
+
+TEST_F(CacheFileTest, AWriteThatFailsSaysWhy) {
+  fs::create_directory(cache_);  // in the way of the rename, whoever runs the test
+  FillSection(*settings_, 12, 3, 7);
+  Diagnostics diagnostics;
+  EXPECT_EQ(settings_->WriteCache(&diagnostics), 0);
+  ASSERT_EQ(diagnostics.all().size(), 1u);
+  const Diagnostic& said = diagnostics.all()[0];
+  EXPECT_EQ(said.kind, Diagnostic::Kind::kFile);
+  EXPECT_EQ(said.Format(),
+            cache_.string() + ": cannot write the settings cache: " + platform::ErrorText(EISDIR));
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 2);
+}
+
+// The id of a process that has ended (and been reaped).
+int EndedProcessId() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST_F(CacheFileTest, AWriteRemovesTheTemporariesOfWritersThatDied) {
+  const fs::path dead = directory_ / ("Model.PBJ.tmp-" + std::to_string(EndedProcessId()) + "-0");
+  const fs::path live = directory_ / ("Model.PBJ.tmp-" + std::to_string(::getppid()) + "-0");
+  WriteBytes(dead, Bytes(1000, 1));
+  WriteBytes(live, Bytes(1000, 2));
+  WriteGoodCache();
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_TRUE(fs::exists(cache_));
 }
 
 TEST_F(CacheFileTest, RewriteReplacesTheOldFile) {
@@ -410,7 +456,96 @@ TEST_F(CacheFileTest, ChangedPpdTimeMakesTheFileStale) {
   EXPECT_EQ(reader->ReadSection(10), 0);
 }
 
+TEST_F(CacheFileTest, APpdReplacedWithinTheSameSecondMakesTheFileStale) {
+  const auto setTime = [](const fs::path& path, int64_t nanoseconds) {
+    const auto since = std::chrono::seconds(1700000000) + std::chrono::nanoseconds(nanoseconds);
+    fs::last_write_time(
+        path, fs::file_time_type(std::chrono::duration_cast<fs::file_time_type::duration>(since)));
+  };
+  // Stands for a file system that keeps nanoseconds.
+  setTime(ppd_, 100000000);
+  WriteGoodCache();
+  Diagnostics diagnostics;
+  EXPECT_EQ(MakeSettings()->ReadSection(0, &diagnostics), 1);
+  setTime(ppd_, 900000000);
+  EXPECT_EQ(MakeSettings()->ReadSection(0, &diagnostics), 0);
+  // A touched cache file no longer vouches for the PPD either.
+  setTime(ppd_, 100000000);
+  setTime(cache_, 500000000);
+  EXPECT_EQ(MakeSettings()->ReadSection(0, &diagnostics), 0);
+  EXPECT_TRUE(diagnostics.empty()) << "stale is not damaged";
+}
+
 TEST_F(CacheFileTest, MissingCacheFileFails) { EXPECT_EQ(settings_->ReadSection(10), 0); }
+
+// The header is checked as a whole when the file is read: damage anywhere in it, or to a
+// section's length, refuses the whole file, even for a section that is intact.
+TEST_F(CacheFileTest, AHeaderThatDoesNotFitTheFileRefusesTheWholeFile) {
+  WriteGoodCache();
+  FillSection(*settings_, 7, 5, 1);
+  FillSection(*settings_, 12, 9, 2);
+  ASSERT_EQ(settings_->WriteCache(), 1);
+  good_ = ReadBytes(cache_);
+  const uint32_t total = static_cast<uint32_t>(good_.size());
+  const auto add32 = [](Bytes& file, size_t at, int32_t delta) {
+    StoreLE32(file.data() + at, LoadLE32(file.data() + at) + static_cast<uint32_t>(delta));
+  };
+  const struct {
+    const char* name;
+    std::function<void(Bytes&)> apply;
+    const char* said;
+  } damages[] = {
+      {"cut inside section 12", [](Bytes& file) { file.resize(file.size() - 4); },
+       "the file ends after"},
+      {"a byte more than the total", [](Bytes& file) { file.push_back(0); }, "longer than"},
+      {"shorter than the header", [](Bytes& file) { file.resize(100); }, "shorter than its"},
+      {"section 12 one byte too long", [&](Bytes& file) { add32(file, Entry(12) + 8, 1); },
+       "section 12 (bytes"},
+      {"section 11 past the end",
+       [&](Bytes& file) {
+         StoreLE32(file.data() + Entry(11), 11);
+         StoreLE32(file.data() + Entry(11) + 4, total + 100);
+         StoreLE32(file.data() + Entry(11) + 8, 4);
+       },
+       "section 11 (bytes"},
+      {"section 7 one byte too long", [&](Bytes& file) { add32(file, Entry(7) + 8, 1); },
+       "section 10 overlaps section 7"},
+      {"section 0 inside the header",
+       [&](Bytes& file) { StoreLE32(file.data() + Entry(0) + 4, 200); },
+       "section 0 overlaps the header"},
+      {"soup one byte short", [&](Bytes& file) { add32(file, Entry(10) + 8, -1); },
+       "section 10 says it holds"},
+      {"feature section one byte short", [&](Bytes& file) { add32(file, Entry(3) + 8, -1); },
+       "section 3 says it holds"},
+      {"an entry without bytes", [&](Bytes& file) { StoreLE32(file.data() + Entry(12) + 8, 0); },
+       "section 12 has a directory entry but no bytes"},
+      {"an entry naming another section",
+       [&](Bytes& file) { StoreLE32(file.data() + Entry(12), 11); }, "names section 11"},
+      {"twelve entries", [](Bytes& file) { StoreLE32(file.data() + 10, 12); }, "12 entries"},
+      {"directory elsewhere", [](Bytes& file) { StoreLE32(file.data() + 2, 40); },
+       "directory offset is 40"},
+  };
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    Bytes file = good_;
+    damage.apply(file);
+    PutCacheFile(file);
+    auto reader = MakeSettings();
+    Diagnostics diagnostics;
+    EXPECT_EQ(reader->ReadSection(0, &diagnostics), 0);
+    EXPECT_FALSE(reader->sections[0].IsPresent());
+    ASSERT_EQ(diagnostics.all().size(), 1u);
+    const Diagnostic& said = diagnostics.all()[0];
+    EXPECT_EQ(said.kind, Diagnostic::Kind::kCache);
+    EXPECT_EQ(said.file, cache_.string());
+    EXPECT_NE(said.message.find(damage.said), std::string::npos) << said.message;
+  }
+  PutCacheFile(good_);
+  Diagnostics diagnostics;
+  const uint32_t all[] = {0, 3, 7, 10, 12};
+  EXPECT_EQ(MakeSettings()->ReadSections(all, 5, &diagnostics), 5u);
+  EXPECT_TRUE(diagnostics.empty());
+}
 
 struct Damage {
   const char* name;
@@ -486,14 +621,14 @@ TEST_F(CacheFileTest, DamagedFilesDoNotRead) {
     SCOPED_TRACE(damage.name);
     Bytes file = good_;
     damage.apply(file, *settings_);
-    WriteBytes(cache_, file);
+    PutCacheFile(file);
     auto reader = MakeSettings();
     EXPECT_EQ(reader->ReadSection(damage.section), 0);
     EXPECT_FALSE(reader->sections[damage.section].IsPresent());
     EXPECT_EQ(reader->codePage, 3);
   }
   // The good file itself reads.
-  WriteBytes(cache_, good_);
+  PutCacheFile(good_);
   EXPECT_EQ(MakeSettings()->ReadSection(0), 1);
 }
 
@@ -501,7 +636,7 @@ TEST_F(CacheFileTest, UnknownRecordKindsWithCommonFieldsAreKept) {
   WriteGoodCache();
   Bytes file = good_;
   StoreLE16(file.data() + FirstRecordAt(file), 6);
-  WriteBytes(cache_, file);
+  PutCacheFile(file);
   auto reader = MakeSettings();
   ASSERT_EQ(reader->ReadSection(0), 1);
   const auto view =

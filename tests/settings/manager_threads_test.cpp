@@ -3,7 +3,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +48,56 @@ class Borrower {
   std::atomic<bool> started_{false};
   std::atomic<bool> acquired_{false};
   CfgSettings* got_ = nullptr;
+  std::thread thread_;
+};
+
+// A thread of its own that runs the steps handed to it, one after another, so that a test
+// can say which thread acquires and releases what, and in which order.
+class StepThread {
+ public:
+  StepThread() : thread_([this] { Loop(); }) {}
+  ~StepThread() {
+    Post(nullptr);
+    thread_.join();
+  }
+
+  // Runs `step` on the thread; its future is ready when the step has run.
+  std::future<void> Start(std::function<void()> step) {
+    auto task = std::make_shared<std::packaged_task<void()>>(std::move(step));
+    std::future<void> done = task->get_future();
+    Post([task] { (*task)(); });
+    return done;
+  }
+  // Runs `step` on the thread and waits for it a bounded while; false when it did not end.
+  bool Run(std::function<void()> step) {
+    return Start(std::move(step)).wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  }
+
+ private:
+  void Post(std::function<void()> step) {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      steps_.push_back(std::move(step));
+    }
+    posted_.notify_one();
+  }
+  void Loop() {
+    for (;;) {
+      std::function<void()> step;
+      {
+        std::unique_lock<std::mutex> hold(mutex_);
+        posted_.wait(hold, [this] { return !steps_.empty(); });
+        step = std::move(steps_.front());
+        steps_.pop_front();
+      }
+      if (!step) return;
+      step();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<std::function<void()>> steps_;
   std::thread thread_;
 };
 
@@ -112,6 +167,48 @@ TEST_F(ManagerThreads, SettingsAreReleasedAfterTheirPpdWasRemoved) {
     Release(canonical);
   }
   EXPECT_EQ(other.Join(), held);
+}
+
+// A link acquired by one thread, repointed, then acquired and released by another: the
+// first thread's release still frees the file it got.
+TEST_F(ManagerThreads, AReleaseFreesWhatTheSameThreadAcquiredUnderThatText) {
+  const std::u16string a = ppd_;
+  const std::u16string b = Wide(dir_.Write("b.ppd", kSmallPpd));
+  const fs::path link = dir_.Path("link.ppd");
+  fs::create_symlink(dir_.Path("Model.PPD"), link);
+  CfgSettings* gotA = nullptr;
+  CfgSettings* gotB = nullptr;
+  StepThread first;
+  StepThread second;
+  StepThread third;
+  ASSERT_TRUE(first.Run([&] { gotA = Acquire(Wide(link)); }));
+  ASSERT_NE(gotA, nullptr);
+  fs::remove(link);
+  fs::create_symlink(dir_.Path("b.ppd"), link);
+  ASSERT_TRUE(second.Run([&] {
+    gotB = Acquire(Wide(link));
+    Release(Wide(link));
+  }));
+  ASSERT_NE(gotB, nullptr);
+  EXPECT_NE(gotB, gotA);
+  ASSERT_TRUE(first.Run([&] { Release(Wide(link)); }));
+
+  CfgSettings* gotAgain = nullptr;
+  std::future<void> again = third.Start([&] {
+    gotAgain = Acquire(a);
+    Release(a);
+  });
+  if (again.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "a.ppd's settings stayed locked after the first thread's release";
+    first.Run([&] { Release(a); });  // frees the waiting thread, so the test can end
+    again.wait();
+  }
+  EXPECT_EQ(gotAgain, gotA);
+  // The repointed link's own settings are free too.
+  ASSERT_TRUE(third.Run([&] {
+    EXPECT_EQ(Acquire(b), gotB);
+    Release(b);
+  }));
 }
 
 TEST_F(ManagerThreads, ManyThreadsShareOneEntryAndNeverOverlap) {

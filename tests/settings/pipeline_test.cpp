@@ -402,6 +402,7 @@ TEST_F(Pipeline, ADamagedSoupInACurrentCacheFileIsCompiledAgain) {
   ASSERT_LT(soupAt + 4, file.size());
   StoreLE32(bytes + soupAt, 0xFFFFFFFF);
   std::ofstream(CacheFile(), std::ios::binary | std::ios::trunc) << file;
+  fs::last_write_time(CacheFile(), fs::last_write_time(ppd));  // as written for this PPD
 
   {
     CfgSettingsManager second;

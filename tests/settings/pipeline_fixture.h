@@ -53,9 +53,11 @@ inline constexpr std::string_view kSmallPpd =
     "*UIConstraints: *MediaType Transparency *Duplex DuplexNoTumble\n"
     "*UIConstraints: *InputSlot *Duplex DuplexNoTumble\n";
 
-// The same PPD in Japanese.
+// The same PPD in Japanese; its first line stays "*PPD-Adobe", as in every PPD.
 inline std::string JapanesePpd() {
-  return "*LanguageVersion: Japanese\n*LanguageEncoding: JIS83-RKSJ\n" + std::string(kSmallPpd);
+  std::string text(kSmallPpd);
+  text.insert(text.find('\n') + 1, "*LanguageVersion: Japanese\n*LanguageEncoding: JIS83-RKSJ\n");
+  return text;
 }
 
 inline std::u16string Wide(const std::filesystem::path& path) { return U(path.string()); }

@@ -1,5 +1,6 @@
 // ppdtool compile [--force] PPD...
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,27 +27,35 @@ constexpr const char* kHelp =
     "  --force  compile and write the cache file even when it is current\n"
     "  --help   show this text\n"
     "\n"
-    "Exit status: 0 when every PPD was loaded; 1 on bad arguments, or when a PPD could not be\n"
-    "read or loaded (after the others were done).\n";
+    "What goes wrong is said on standard error as FILE:LINE: message. A file that is not a\n"
+    "PPD (no *PPD-Adobe first line) is refused before anything is written beside it.\n"
+    "\n"
+    "Exit status: 0 when every PPD was loaded and its cache file is in place; 1 on bad\n"
+    "arguments, or when a PPD could not be read, compiled or loaded, or its cache file could\n"
+    "not be written (after the others were done).\n";
 
-// Loads one PPD and prints its line; false when it failed.
+// Loads one PPD and prints its line, and on standard error what went wrong; false when
+// anything did. Settings whose cache file could not be written are printed, as they are
+// used, but the PPD has not been compiled for later processes.
 bool CompileOne(const std::string& path, bool force) {
-  if (!IsReadableFile(path)) {
-    std::fprintf(stderr, "ppdtool compile: cannot read '%s'\n", path.c_str());
+  Diagnostics diagnostics;
+  if (std::optional<Diagnostic> problem = PpdFileProblem(path)) {
+    diagnostics.Add(std::move(*problem));
+    PrintDiagnostics(diagnostics);
     return false;
   }
-  LoadedSettings loaded(path, force);
-  if (!loaded.Settings()) {
-    std::fprintf(stderr, "ppdtool compile: '%s' could not be compiled\n", path.c_str());
-    return false;
+  LoadedSettings loaded(path, force, diagnostics);
+  if (loaded.Settings()) {
+    const char* source = loaded.Source();
+    const double milliseconds = loaded.Milliseconds();
+    loaded.ReadRemainingSections(diagnostics);
+    std::printf("%s: %zu features, %zu constraints, %s in %.1f ms\n", path.c_str(),
+                CountFeatureRecords(*loaded.Settings()),
+                CountConstraintPairs(*loaded.Settings(), 11), source, milliseconds);
+    std::fflush(stdout);
   }
-  const char* source = loaded.Source();
-  const double milliseconds = loaded.Milliseconds();
-  loaded.ReadRemainingSections();
-  std::printf("%s: %zu features, %zu constraints, %s in %.1f ms\n", path.c_str(),
-              CountFeatureRecords(*loaded.Settings()), CountConstraintPairs(*loaded.Settings(), 11),
-              source, milliseconds);
-  return true;
+  PrintDiagnostics(diagnostics);
+  return loaded.Settings() && !diagnostics.HasErrors();
 }
 
 }  // namespace

@@ -2,24 +2,29 @@
 // current cache file, else by compiling the PPD, which writes the cache file.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "common/diagnostic.h"
 
 class CfgSettings;
 
 namespace ppdtool {
 
-// Whether `path` names a file that can be opened for reading.
-bool IsReadableFile(const std::string& path);
+// What keeps the file `path` from being loaded as a PPD: it cannot be read, or it is no
+// PPD (no "*PPD-Adobe" first line). Checked before anything is written beside it.
+std::optional<Diagnostic> PpdFileProblem(const std::string& path);
 
-// What is wrong with the one PPD a command was given ("no PPD given", "cannot read ..."),
-// or an empty text when it can be read.
-std::string PpdArgumentProblem(const std::string& path);
+// Prints each of `diagnostics` on standard error, one Format() line each.
+void PrintDiagnostics(const Diagnostics& diagnostics);
 
 class LoadedSettings {
  public:
   // Acquires and loads the settings of `ppdPath`; with `force` the PPD is compiled and the
-  // cache file written whether or not it was current.
-  LoadedSettings(const std::string& ppdPath, bool force);
+  // cache file written whether or not it was current. What went wrong, or was found on
+  // the way (a damaged cache file, one that could not be written), goes to `diagnostics`;
+  // a load that failed always leaves an error there.
+  LoadedSettings(const std::string& ppdPath, bool force, Diagnostics& diagnostics);
   ~LoadedSettings();
   LoadedSettings(const LoadedSettings&) = delete;
   LoadedSettings& operator=(const LoadedSettings&) = delete;
@@ -32,7 +37,8 @@ class LoadedSettings {
   double Milliseconds() const { return milliseconds_; }
   // Reads from the cache file every section the load left there (a load reads only what
   // the live settings are built from), so that loaded and compiled settings show alike.
-  void ReadRemainingSections();
+  // False, with an error in `diagnostics`, when a section the file lists cannot be read.
+  bool ReadRemainingSections(Diagnostics& diagnostics);
 
  private:
   std::u16string path_;

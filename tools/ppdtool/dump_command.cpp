@@ -1,6 +1,7 @@
 // ppdtool dump PPD [--json]
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,8 +30,12 @@ constexpr const char* kHelp =
     "          strings; an absent text or option is null\n"
     "  --help  show this text\n"
     "\n"
-    "Exit status: 0 on success; 1 on bad arguments, or when the PPD cannot be read or its\n"
-    "settings cannot be loaded.\n";
+    "What goes wrong is said on standard error as FILE:LINE: message; a cache file that\n"
+    "cannot be written is said so, and the settings are printed all the same.\n"
+    "\n"
+    "Exit status: 0 on success; 1 on bad arguments, or when the PPD cannot be read, is not a\n"
+    "PPD (nothing is then written beside it), or its settings or a section of its cache file\n"
+    "cannot be loaded.\n";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "ppdtool dump: %s\n", message.c_str());
@@ -57,11 +62,21 @@ int RunDump(std::span<char* const> args) {
       return Fail("more than one PPD given (see --help)");
     }
   }
-  if (const std::string problem = PpdArgumentProblem(file); !problem.empty()) return Fail(problem);
+  if (file.empty()) return Fail("no PPD given (see --help)");
+  Diagnostics diagnostics;
+  if (std::optional<Diagnostic> problem = PpdFileProblem(file)) {
+    diagnostics.Add(std::move(*problem));
+    PrintDiagnostics(diagnostics);
+    return 1;
+  }
 
-  LoadedSettings loaded(file, false);
-  if (!loaded.Settings()) return Fail("the settings of '" + file + "' could not be loaded");
-  loaded.ReadRemainingSections();
+  LoadedSettings loaded(file, false, diagnostics);
+  // A dump without a section of the file would look complete: nothing is printed.
+  if (!loaded.Settings() || !loaded.ReadRemainingSections(diagnostics)) {
+    PrintDiagnostics(diagnostics);
+    return 1;
+  }
+  PrintDiagnostics(diagnostics);
   const nlohmann::json dump = SettingsToJson(*loaded.Settings());
   if (json) {
     std::cout << dump.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';

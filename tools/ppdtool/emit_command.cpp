@@ -2,6 +2,7 @@
 //                  [--first-page-only]
 #include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,9 +33,13 @@ constexpr const char* kHelp =
     "  --first-page-only put the watermark on the first page only\n"
     "  --help            show this text\n"
     "\n"
-    "Exit status: 0 on success; 1 on bad arguments, when the PPD cannot be read or its\n"
-    "settings cannot be loaded, or when a value is refused (it is named on standard error;\n"
-    "the PostScript is still printed, with that feature left as it was).\n";
+    "What goes wrong is said on standard error as FILE:LINE: message; a cache file that\n"
+    "cannot be written is said so, and the PostScript is printed all the same.\n"
+    "\n"
+    "Exit status: 0 on success; 1 on bad arguments, when the PPD cannot be read, is not a\n"
+    "PPD (nothing is then written beside it) or its settings cannot be loaded, or when a\n"
+    "value is refused (it is named on standard error; the PostScript is still printed,\n"
+    "with that feature left as it was).\n";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "ppdtool emit: %s\n", message.c_str());
@@ -102,10 +107,17 @@ int RunEmit(std::span<char* const> args) {
       return Fail("more than one PPD given (see --help)");
     }
   }
-  if (const std::string problem = PpdArgumentProblem(file); !problem.empty()) return Fail(problem);
+  if (file.empty()) return Fail("no PPD given (see --help)");
+  Diagnostics diagnostics;
+  if (std::optional<Diagnostic> problem = PpdFileProblem(file)) {
+    diagnostics.Add(std::move(*problem));
+    PrintDiagnostics(diagnostics);
+    return 1;
+  }
 
-  LoadedSettings loaded(file, false);
-  if (!loaded.Settings()) return Fail("the settings of '" + file + "' could not be loaded");
+  LoadedSettings loaded(file, false, diagnostics);
+  PrintDiagnostics(diagnostics);
+  if (!loaded.Settings()) return 1;
   const EmitResult result = EmitJob(*loaded.Settings(), request);
   std::fwrite(result.postScript.data(), 1, result.postScript.size(), stdout);
   std::fflush(stdout);

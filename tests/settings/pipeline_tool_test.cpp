@@ -5,15 +5,20 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "settings/little_endian.h"
+#include "settings/section_layout.h"
 #include "tests/settings/pipeline_fixture.h"
 
 namespace {
@@ -34,16 +39,30 @@ std::string ReadText(const fs::path& path) {
 struct ToolRun {
   int status;
   std::string out;
+  std::string err;
 };
 
-// Runs ppdtool with `arguments` (already quoted); its standard output goes to a file of
-// `dir`.
+// Runs ppdtool with `arguments` (already quoted); its standard output and error go to
+// files of `dir`.
 ToolRun Ppdtool(const ScratchDir& dir, const std::string& arguments) {
   const std::string output = dir.Path("ppdtool.out");
+  const std::string errors = dir.Path("ppdtool.err");
   const std::string command =
-      Quoted(PPDTOOL_PATH) + " " + arguments + " > " + Quoted(output) + " 2>/dev/null";
+      Quoted(PPDTOOL_PATH) + " " + arguments + " > " + Quoted(output) + " 2> " + Quoted(errors);
   const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(output)};
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(output), ReadText(errors)};
+}
+
+// Sets the modification time of `path` to `seconds` and `nanoseconds` since 1970.
+void SetTime(const std::string& path, int64_t seconds, int64_t nanoseconds) {
+  const auto since = std::chrono::seconds(seconds) + std::chrono::nanoseconds(nanoseconds);
+  fs::last_write_time(
+      path, fs::file_time_type(std::chrono::duration_cast<fs::file_time_type::duration>(since)));
+}
+
+size_t EntriesIn(const std::string& directory) {
+  return static_cast<size_t>(
+      std::distance(fs::directory_iterator(directory), fs::directory_iterator()));
 }
 
 // One line of `ppdtool compile` output: whether it says the PPD was loaded or compiled.
@@ -108,6 +127,122 @@ TEST(PpdtoolCompile, AnUnreadablePpdFailsAfterTheOthers) {
   EXPECT_EQ(lines[1].rfind(last + ": ", 0), 0u);
   EXPECT_EQ(Ppdtool(dir, "compile").status, 1);
   EXPECT_EQ(Ppdtool(dir, "compile --fast " + Quoted(first)).status, 1);
+}
+
+TEST(PpdtoolCompile, APpdReplacedWithinTheSameSecondIsCompiledAgain) {
+  ScratchDir dir;
+  const std::string ppd = dir.Write("Model.PPD", kSmallPpd);
+  SetTime(ppd, 1700000000, 100000000);
+  ASSERT_EQ(HowLoaded(Ppdtool(dir, "compile " + Quoted(ppd)).out), "compiled");
+  ASSERT_EQ(HowLoaded(Ppdtool(dir, "compile " + Quoted(ppd)).out), "loaded");
+
+  std::string renamed(kSmallPpd);
+  renamed.replace(renamed.find("*QRVJobNote Account"), 19, "*QRVJobNote Renamed");
+  dir.Write("Model.PPD", renamed);
+  SetTime(ppd, 1700000000, 900000000);
+  EXPECT_EQ(HowLoaded(Ppdtool(dir, "compile " + Quoted(ppd)).out), "compiled");
+  const ToolRun dump = Ppdtool(dir, "dump " + Quoted(ppd));
+  EXPECT_NE(dump.out.find("Renamed"), std::string::npos);
+  EXPECT_EQ(HowLoaded(Ppdtool(dir, "compile " + Quoted(ppd)).out), "loaded");
+}
+
+TEST(PpdtoolCompile, AForcedCompileOfABrokenPpdFailsEvenWithACurrentCacheFile) {
+  ScratchDir dir;
+  const std::string ppd = dir.Write("Model.PPD", kSmallPpd);
+  ASSERT_EQ(Ppdtool(dir, "compile " + Quoted(ppd)).status, 0);
+  const auto time = fs::last_write_time(ppd);
+  dir.Write("Model.PPD", std::string(kSmallPpd) + "*Broken: \"v\" junk\n");
+  fs::last_write_time(ppd, time);  // the cache file still matches the PPD's time
+  const ToolRun run = Ppdtool(dir, "compile --force " + Quoted(ppd));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind(ppd + ":", 0), 0u) << run.err;
+}
+
+TEST(Ppdtool, AFileThatIsNotAPpdIsRefusedBeforeAnythingIsWritten) {
+  ScratchDir dir;
+  fs::create_directory(dir.Path("in"));
+  const std::string passwd = dir.Write("in/passwd", "root:x:0:0:root:/root:/bin/bash\n");
+  for (const char* command : {"compile", "compile --force", "dump", "dump --json", "emit"}) {
+    SCOPED_TRACE(command);
+    const ToolRun run = Ppdtool(dir, std::string(command) + " " + Quoted(passwd));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, passwd + ":1: not a PPD file (no *PPD-Adobe first line)\n");
+    EXPECT_EQ(EntriesIn(dir.Path("in")), 1u);
+  }
+}
+
+// The cache file's name taken by a directory stops any writer, the superuser too.
+TEST(Ppdtool, ACacheFileThatCannotBeWrittenIsSaidAndTheSettingsStillServe) {
+  ScratchDir dir;
+  const std::string ppd = dir.Write("Model.PPD", kSmallPpd);
+  fs::create_directory(dir.Path("Model.PBJ"));
+  const std::string said =
+      dir.Path("Model.PBJ") + ": cannot write the settings cache: " + std::strerror(EISDIR) + "\n";
+
+  const ToolRun compiled = Ppdtool(dir, "compile " + Quoted(ppd));
+  EXPECT_EQ(compiled.status, 1);  // later processes will compile again
+  EXPECT_EQ(HowLoaded(compiled.out), "compiled");
+  EXPECT_EQ(compiled.err, said);
+  const ToolRun dump = Ppdtool(dir, "dump " + Quoted(ppd));
+  EXPECT_EQ(dump.status, 0);
+  EXPECT_NE(dump.out.find("*PageSize"), std::string::npos);
+  EXPECT_EQ(dump.err, said);
+  const ToolRun emit = Ppdtool(dir, "emit " + Quoted(ppd));
+  EXPECT_EQ(emit.status, 0);
+  EXPECT_NE(emit.out.find("%%Page: 1"), std::string::npos) << emit.out;
+  EXPECT_EQ(emit.err, said);
+  EXPECT_TRUE(fs::is_directory(dir.Path("Model.PBJ")));
+}
+
+// A cache file damaged after the sections the settings are built from: refused as a whole,
+// said, compiled again and rewritten, so the dump equals a clean compile's.
+TEST(PpdtoolDump, ADamagedCacheFileIsRefusedAndRewritten) {
+  ScratchDir dir;
+  const std::string ppd = dir.Write("Model.PPD", kSmallPpd);
+  const std::string cache = dir.Path("Model.PBJ");
+  const ToolRun clean = Ppdtool(dir, "dump --json " + Quoted(ppd));
+  ASSERT_EQ(clean.status, 0);
+  const std::string good = ReadText(cache);
+  const auto entry = [](uint32_t section) {
+    return kCacheDirectoryOffset + kCacheDirectoryEntrySize * section;
+  };
+  const auto field = [&good](size_t at) {
+    return LoadLE32(reinterpret_cast<const uint8_t*>(good.data()) + at);
+  };
+  const auto put = [](std::string& file, size_t at, uint32_t value) {
+    StoreLE32(reinterpret_cast<uint8_t*>(file.data()) + at, value);
+  };
+  ASSERT_GT(field(entry(11) + 8), 0u);
+  ASSERT_GT(field(entry(12) + 8), 0u);
+  const struct {
+    const char* name;
+    std::function<void(std::string&)> apply;
+  } damages[] = {
+      {"cut inside section 12",
+       [&](std::string& file) { file.resize(field(entry(12) + 4) + field(entry(12) + 8) / 2); }},
+      {"section 11 past the end",
+       [&](std::string& file) {
+         put(file, entry(11) + 4, static_cast<uint32_t>(good.size()) + 16);
+       }},
+      {"section 11 one byte too long",
+       [&](std::string& file) { put(file, entry(11) + 8, field(entry(11) + 8) + 1); }},
+  };
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    std::string file = good;
+    damage.apply(file);
+    std::ofstream(cache, std::ios::binary | std::ios::trunc) << file;
+    fs::last_write_time(cache, fs::last_write_time(ppd));  // current for the PPD
+    const ToolRun run = Ppdtool(dir, "dump --json " + Quoted(ppd));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out == clean.out) << "the dumps differ";
+    EXPECT_EQ(run.err.rfind(cache + ": warning: damaged settings cache, not used: ", 0), 0u)
+        << run.err;
+    EXPECT_TRUE(ReadText(cache) == good) << "not rewritten";
+    EXPECT_EQ(Ppdtool(dir, "dump --json " + Quoted(ppd)).err, "");
+  }
 }
 
 TEST(PpdtoolDump, JsonDescribesTheCompiledSettings) {

@@ -1,6 +1,8 @@
 // Arbitrary bytes as a settings cache file: ReadSection of every section, then the walk of
 // each feature section that was accepted, must stay inside what was read. The PPD time in
-// the header is set to the real PPD's, so the bytes get past the staleness check.
+// the header is set to the real PPD's and the total size to the input's, so the bytes get
+// past the staleness check and on to the check of the directory. (The settings have no
+// cache path, so the file's own time is not compared.)
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -94,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StoreLE32(file.data() + kCachePpdTimeOffset, static_cast<uint32_t>(ppd.time));
     StoreLE32(file.data() + kCachePpdTimeOffset + 4,
               static_cast<uint32_t>(static_cast<uint64_t>(ppd.time) >> 32));
+    StoreLE32(file.data() + kCacheTotalSizeOffset, static_cast<uint32_t>(file.size()));
   }
   InputPlugIn plugIn(file);
   CfgSettings settings(platform::Utf8ToWide(ppd.path), nullptr, &plugIn, nullptr, nullptr, u"");

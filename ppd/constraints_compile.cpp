@@ -91,10 +91,17 @@ std::span<const PairId> SideOptions(const ConstraintContext& context, const Cons
   return context.Options(*key.everyOption);
 }
 
-// Adds the links of one item. `unknownOption[side]` is set when a side names an option its
-// key has not got, which then stands for every option.
+// What an item's statement needs said besides the outcome.
+struct ItemNotes {
+  std::array<bool, 2> unknownOption{};  // a side names an option its key has not got
+  size_t rightKey = 2;                  // the token of the second key
+  size_t withoutOptions = 0;            // the token of a key without options
+};
+
+// Adds the links of one item. A side naming an option its key has not got stands for every
+// option of the key.
 Entered EnterItem(const ConstraintContext& context, const ConstraintItem& item,
-                  ConstraintLinks& links, std::array<bool, 2>& unknownOption) {
+                  ConstraintLinks& links, ItemNotes& notes) {
   const ConstraintToken& first = item[0];
   const ConstraintToken& second = item[1];
   if (first.slot.IsNone() || second.slot.IsNone() || !first.isFeature) {
@@ -104,6 +111,7 @@ Entered EnterItem(const ConstraintContext& context, const ConstraintItem& item,
   const bool withoutFirstOption = second.isFeature;
   const SoupSlotID leftOption = withoutFirstOption ? SoupSlotID() : second.slot;
   const ConstraintToken& rightKey = withoutFirstOption ? second : item[2];
+  notes.rightKey = withoutFirstOption ? 1 : 2;
   const SoupSlotID rightOption = withoutFirstOption ? item[2].slot : item[3].slot;
   if (rightKey.slot.IsNone()) return Entered::kNoSecondKey;
   if (!rightKey.isFeature) return Entered::kUnknownSecondKey;
@@ -111,10 +119,13 @@ Entered EnterItem(const ConstraintContext& context, const ConstraintItem& item,
   PairId leftNamed = 0;
   PairId rightNamed = 0;
   const std::span<const PairId> leftOptions =
-      SideOptions(context, first, leftOption, leftNamed, unknownOption[0]);
+      SideOptions(context, first, leftOption, leftNamed, notes.unknownOption[0]);
   const std::span<const PairId> rightOptions =
-      SideOptions(context, rightKey, rightOption, rightNamed, unknownOption[1]);
-  if (leftOptions.empty() || rightOptions.empty()) return Entered::kNoOptions;
+      SideOptions(context, rightKey, rightOption, rightNamed, notes.unknownOption[1]);
+  if (leftOptions.empty() || rightOptions.empty()) {
+    notes.withoutOptions = leftOptions.empty() ? 0 : notes.rightKey;
+    return Entered::kNoOptions;
+  }
   const size_t room = kMaxConstraintPairs - links.size();
   if (leftOptions.size() > room / rightOptions.size()) return Entered::kTooManyPairs;
   for (const PairId x : leftOptions) {
@@ -139,7 +150,7 @@ std::vector<std::u16string_view> WrittenTokens(std::u16string_view value) {
 
 // Says what became of a constraint statement that did not enter as written.
 void ReportItem(const CPPDSettings& parser, const CPPDStmt& statement, bool made, Entered entered,
-                const std::array<bool, 2>& unknownOption) {
+                const ItemNotes& notes) {
   const std::vector<std::u16string_view> written = WrittenTokens(statement.value);
   const auto token = [&](size_t index) {
     return index < written.size() ? "'" + platform::WideToUtf8(written[index]) + "'"
@@ -155,8 +166,6 @@ void ReportItem(const CPPDSettings& parser, const CPPDStmt& statement, bool made
     if (written.size() < 2) warn("names fewer than two tokens");
     return;
   }
-  // Which token is the second key: the second when it names a feature, else the third.
-  const size_t rightKey = entered == Entered::kUnknownSecondKey ? 2 : 1;
   switch (entered) {
     case Entered::kEntered:
       break;
@@ -167,10 +176,10 @@ void ReportItem(const CPPDSettings& parser, const CPPDStmt& statement, bool made
       warn("names no second feature");
       return;
     case Entered::kUnknownSecondKey:
-      warn(token(rightKey) + " is not a feature of the PPD");
+      warn(token(notes.rightKey) + " is not a feature of the PPD");
       return;
     case Entered::kNoOptions:
-      warn("names a feature without options");
+      warn(token(notes.withoutOptions) + " has no options");
       return;
     case Entered::kTooManyPairs:
       parser.Report(statement, Severity::kError, Diagnostic::Kind::kLimit,
@@ -179,9 +188,9 @@ void ReportItem(const CPPDSettings& parser, const CPPDStmt& statement, bool made
       return;
   }
   for (size_t side = 0; side < 2; ++side) {
-    if (!unknownOption[side]) continue;
-    // Left: key 0, option 1. Right: key 1 or 2 with the option after it.
-    const size_t key = side == 0 ? 0 : (written.size() > 3 || !unknownOption[0] ? 2 : 1);
+    if (!notes.unknownOption[side]) continue;
+    // Each key is followed by its option.
+    const size_t key = side == 0 ? 0 : notes.rightKey;
     parser.Report(statement, Severity::kWarning, Diagnostic::Kind::kConstraint,
                   token(key + 1) + " is not an option of " + token(key) +
                       ", so every option of it is constrained");
@@ -197,12 +206,12 @@ bool EnterStatements(const ConstraintContext& context, ConstraintTokens& tokens,
   ConstraintItem item;
   for (const CPPDStmt* statement : entry->valued) {
     const bool made = MakeItem(tokens, statement->value, item);
-    std::array<bool, 2> unknownOption{};
+    ItemNotes notes;
     const Entered entered =
-        made ? EnterItem(context, item, links, unknownOption) : Entered::kUnknownFirstKey;
-    if (parser.diagnostics() &&
-        (!made || entered != Entered::kEntered || unknownOption[0] || unknownOption[1])) {
-      ReportItem(parser, *statement, made, entered, unknownOption);
+        made ? EnterItem(context, item, links, notes) : Entered::kUnknownFirstKey;
+    if (parser.diagnostics() && (!made || entered != Entered::kEntered || notes.unknownOption[0] ||
+                                 notes.unknownOption[1])) {
+      ReportItem(parser, *statement, made, entered, notes);
     }
     if (entered == Entered::kTooManyPairs) return false;
   }

@@ -32,6 +32,7 @@ void CPPDSettings::ReportHere(int line, std::u16string_view keyword, Diagnostic:
 
 int CPPDSettings::LoadSource(std::u16string_view name, const CBaseFileIOPlugIn* plugIn) {
   includesFollowed_ = 0;
+  ++loads_;
   // The whole list is validated in order: the statements of earlier loads now, each new
   // one as it is parsed. Nothing a parse does depends on the slots or the errors, so this
   // gives what a pass over the finished list gives, without walking it a second time.

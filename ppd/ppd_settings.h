@@ -102,6 +102,7 @@ class CPPDSettings {
   Diagnostics* diagnostics_;
   std::vector<size_t> openSources_;  // the include chain being parsed, indices of `sources`
   size_t includesFollowed_ = 0;      // in the current load
+  int loads_ = 0;                    // LoadSource calls so far
   std::u16string_view lastKeyword_;  // the raw keyword last looked up, and its row
   const KeywordRow* lastKeywordRow_ = nullptr;
   bool validateParsed_ = false;  // ParseFile validates what it adds (a load)

@@ -409,7 +409,8 @@ int CPPDSettings::ParseSource(std::u16string_view name, StatementList& list,
     if (includedBy) {
       Report(*includedBy, Diagnostic::Severity::kWarning, Diagnostic::Kind::kInclude,
              "included file '" + Utf8(name) + "' cannot be opened");
-    } else if (diagnostics_) {
+    } else if (diagnostics_ && loads_ == 1) {
+      // Only the PPD itself: an extensions PPD is often absent.
       diagnostics_->Warning(Diagnostic::Kind::kFile, Utf8(name), 0, "cannot be opened");
     }
     return 1;

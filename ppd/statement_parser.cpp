@@ -372,8 +372,8 @@ void CPPDSettings::ReportFailedStatement(const CBaseIO& stream, const CPPDStmt& 
     case kIOIncomplete:
       // The rest of the file went into the value: the statement is dropped, the load goes on.
       Report(statement, Severity::kWarning, Kind::kSyntax,
-             "the quoted value opened here is not closed before the end of the file; the "
-             "statement is ignored");
+             "the quoted value opened here is never closed and takes in the rest of the file; "
+             "the statement is ignored");
       break;
     case kIOLineTooLong:
       if (diagnostics_) {

@@ -145,7 +145,10 @@ int CompileSteps(CfgSettings& s, Diagnostics* diagnostics) {
 }  // namespace
 
 int CfgSettings::Compile(Diagnostics* diagnostics) {
-  if (!valid) return 0;
+  if (!valid) {
+    if (diagnostics) diagnostics->Error(Diagnostic::Kind::kFile, {}, 0, "no PPD to compile");
+    return 0;
+  }
   // A soup loaded earlier keeps its strings: callers may hold their slots.
   const bool soupWasEmpty = soup.GetCount() == 0;
   try {

@@ -191,7 +191,8 @@ TEST(Parser, HowAFailedStatementEndsTheSourceAndWhere) {
        "*A: x\n*B: \"never closed\nmore\n",
        1,
        {"*A"},
-       "test.ppd:2: warning: *B: the quoted value opened here is not closed before the end of "
+       "test.ppd:2: warning: *B: the quoted value opened here is never closed and takes in the "
+       "rest of "
        "the file; the statement is ignored\n"},
       {"over-long line inside a quoted value, reported at that line",
        "*A: x\n*B: \"v\nw\n" + longLine + "\n\"\n*C: y\n",

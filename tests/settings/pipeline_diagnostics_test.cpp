@@ -89,7 +89,8 @@ TEST_F(CompileDiagnostics, QuotedValuesThatStillFailSayWhereTheyStand) {
       {"a quote open at the end drops its statement, reported where it opened",
        "*Broken: \"one\ntwo\n", 1,
        ":" + std::to_string(opened) +
-           ": warning: *Broken: the quoted value opened here is not closed before the end of "
+           ": warning: *Broken: the quoted value opened here is never closed and takes in the rest "
+           "of "
            "the file; the statement is ignored\n"},
   };
   for (const Case& c : cases) {

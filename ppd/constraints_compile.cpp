@@ -153,8 +153,13 @@ void ReportItem(const CPPDSettings& parser, const CPPDStmt& statement, bool made
                 const ItemNotes& notes) {
   const std::vector<std::u16string_view> written = WrittenTokens(statement.value);
   const auto token = [&](size_t index) {
-    return index < written.size() ? "'" + platform::WideToUtf8(written[index]) + "'"
-                                  : std::string("nothing");
+    if (index >= written.size()) return std::string("nothing");
+    // A quoted value's line breaks are part of its tokens; a message stays one line.
+    std::string text;
+    for (const char c : platform::WideToUtf8(written[index])) {
+      text += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+    }
+    return "'" + text + "'";
   };
   using Severity = Diagnostic::Severity;
   const auto warn = [&](std::string message) {

@@ -83,7 +83,7 @@ int CPPDSettings::Group() {
                            Diagnostic::Kind kind = Diagnostic::Kind::kSyntax) {
     Report(statement, Diagnostic::Severity::kWarning, kind, std::move(message));
   };
-  const auto blockOf = [this](const CPPDStmt& openUI) {
+  const auto blockOf = [](const CPPDStmt& openUI) {
     return "the feature block of " + platform::WideToUtf8(openUI.option) + " (line " +
            std::to_string(openUI.line) + ")";
   };

@@ -73,6 +73,7 @@ void CBaseIO::Reset() {
   position_ = 0;
   filled_ = 0;
   consumed_ = 0;
+  linesPassed_ = 0;
 }
 
 int CBaseIO::ReadLine(char16_t* out, int maxBytes, int* outLength, uint32_t codePage) {
@@ -89,6 +90,7 @@ int CBaseIO::ReadLine(char16_t* out, int maxBytes, int* outLength, uint32_t code
 
   if (length == maxBytes) {
     // Over-long: skip the whole line, across refills, and report it.
+    ++linesPassed_;
     position_ += length;
     consumed_ += length;
     for (;;) {
@@ -122,6 +124,7 @@ int CBaseIO::ReadLine(char16_t* out, int maxBytes, int* outLength, uint32_t code
   }
   consumed_ += length;
   position_ += length;
+  ++linesPassed_;
   if (outLength) *outLength = length;
   const int64_t beforeTerminator = consumed_;
   if (!SkipLineEnd()) return 0;

@@ -48,6 +48,9 @@ class CBaseIO {
   int GetState() const { return state_; }
   // Bytes handed out so far, counted from the start of the source.
   int64_t Consumed() const { return consumed_; }
+  // Lines ReadLine has passed, delivered or skipped as over-long, since the last Reset:
+  // the 1-based number of the line last read, for saying where a statement stands.
+  int LinesPassed() const { return linesPassed_; }
 
  protected:
   CBaseIO() = default;
@@ -62,6 +65,7 @@ class CBaseIO {
   int filled_ = 0;
   int position_ = 0;
   int capacity_ = 0;
+  int linesPassed_ = 0;
 
  private:
   std::u16string converted_;  // reused for every line

@@ -2,6 +2,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/codepage.h"
 #include "ppd/ppd_settings.h"
 
 namespace PPDParser {
@@ -76,7 +77,16 @@ int CPPDSettings::Group() {
   const CPPDStmtInfo info;
   size_t currentBucket = kGeneralBucket;
   CPPDEntry* openEntry = nullptr;
-  std::u16string scratch;  // a normalised name that differs from the statement's
+  std::u16string scratch;                   // a normalised name that differs from the statement's
+  const CPPDStmt* openStatement = nullptr;  // the "*OpenUI" of openEntry
+  const auto warn = [this](const CPPDStmt& statement, std::string message,
+                           Diagnostic::Kind kind = Diagnostic::Kind::kSyntax) {
+    Report(statement, Diagnostic::Severity::kWarning, kind, std::move(message));
+  };
+  const auto blockOf = [](const CPPDStmt& openUI) {
+    return "the feature block of " + platform::WideToUtf8(openUI.option) + " (line " +
+           std::to_string(openUI.line) + ")";
+  };
 
   for (const CPPDStmt* statement : statements) {
     const bool special = statement->error == kErrorNone && statement->entry;
@@ -96,18 +106,27 @@ int CPPDSettings::Group() {
           } else {
             currentBucket = kUserInterfaceBucket;
           }
+        } else if (diagnostics()) {
+          warn(*statement, "a group inside a group is ignored");
         }
         continue;
       case kIdCloseGroup:
+        if (currentBucket == kGeneralBucket && diagnostics()) warn(*statement, "no group is open");
         currentBucket = kGeneralBucket;
         continue;
       case kIdOpenSubGroup:
       case kIdCloseSubGroup:
         continue;
       case kIdCloseUI:
+        if (!openEntry && diagnostics()) warn(*statement, "no feature block is open");
         openEntry = nullptr;
+        openStatement = nullptr;
         continue;
       case kIdOpenUI: {
+        if (openEntry && diagnostics()) {
+          warn(*statement,
+               "opens a block inside " + blockOf(*openStatement) + ", whose statement it becomes");
+        }
         name = statement->option;
         if (currentBucket == kGeneralBucket) {
           target = static_cast<size_t>(statement->entry->group);
@@ -156,13 +175,29 @@ int CPPDSettings::Group() {
         target = kPrivateUIBucket;
       }
       filedInto = index.FindOrCreate(target, entryName, kind);
-      if (id == kIdOpenUI) openEntry = filedInto;
+      if (id == kIdOpenUI) {
+        openEntry = filedInto;
+        openStatement = statement;
+      }
     }
     filedInto->AddStatement(statement);
 
     if (id == kIdUIConstraints && !uiConstraints) uiConstraints = filedInto;
     if (id == kIdNonUIConstraints && !nonUIConstraints) nonUIConstraints = filedInto;
+    // Only the first entry of each kind of constraint is compiled.
+    const CPPDEntry* compiled = id == kIdUIConstraints      ? uiConstraints
+                                : id == kIdNonUIConstraints ? nonUIConstraints
+                                                            : filedInto;
+    if (filedInto != compiled && diagnostics()) {
+      warn(
+          *statement,
+          openStatement
+              ? "stands inside " + blockOf(*openStatement) + " and is not applied"
+              : "stands in another group than the first constraints of its kind and is not applied",
+          Diagnostic::Kind::kConstraint);
+    }
   }
+  if (openStatement && diagnostics()) warn(*openStatement, "the feature block is never closed");
   return 1;
 }
 

@@ -248,6 +248,21 @@ constexpr std::array<RecordWriter, 6> kWriters = {
 
 bool HasWriter(int kind) { return kind >= 0 && static_cast<size_t>(kind) < kWriters.size(); }
 
+// Says why a feature got no record, at its first statement.
+void ReportDropped(const CPPDSettings& settings, const CPPDEntry& entry) {
+  if (!settings.diagnostics() || !HasWriter(entry.kind)) return;
+  const CPPDStmt* first = !entry.options.empty()  ? entry.options.front()
+                          : !entry.valued.empty() ? entry.valued.front()
+                                                  : entry.defaultStatement;
+  if (!first) return;
+  settings.Report(
+      *first, Diagnostic::Severity::kWarning,
+      entry.kind == kEntryOptions ? Diagnostic::Kind::kLimit : Diagnostic::Kind::kSyntax,
+      entry.kind == kEntryOptions
+          ? "the feature has too many options for one record and is left out"
+          : "the feature's value cannot be read and the feature is left out");
+}
+
 }  // namespace
 
 uint64_t RecordSizeBound(const CPPDEntry& entry) {
@@ -297,7 +312,10 @@ uint32_t SerializeBucket(const CPPDSettings* settings, uint32_t bucketIndex,
   for (const auto& entry : bucket) {
     if (!entry) continue;
     const uint32_t written = WriteRecord(*entry, intern, soup, out + at, size - at);
-    if (written == 0) continue;
+    if (written == 0) {
+      ReportDropped(*settings, *entry);
+      continue;
+    }
     ++kindCounts[static_cast<size_t>(entry->kind)];
     StoreLE32(out + kBlockHeaderSize + 4 * records, at);
     ++records;

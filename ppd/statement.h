@@ -122,6 +122,8 @@ struct CPPDStmt {
   int group = 0;  // bucket hint: the row's group, else the "*%" prefix's
   int error = kErrorNone;
   int64_t position = 0;             // byte offset of the statement's line in its source
+  int line = 0;                     // 1-based number of that line
+  int source = -1;                  // index of its source in CPPDSettings::sources
   int valueCount = 0;               // pieces appended to value: one per line of a quoted value
   StatementText keyword;            // "*Default", "*?" or "*Param" replaced by "*"
   StatementText rawKeyword;         // as written (after a "*%" prefix was rewritten)

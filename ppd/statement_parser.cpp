@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/codepage.h"
 #include "ppd/funct_io.h"
 #include "ppd/hex_decode.h"
 #include "ppd/include_path.h"
@@ -148,6 +149,9 @@ class ValueParser {
     return true;
   }
 
+  // Text that followed a closed quoted value and was ignored; empty when none did.
+  std::u16string_view StrayText() const { return strayText_; }
+
   // Gives the statement its value: a view of the lines, or a copy of what was gathered.
   void Finish() {
     if (gathered_) {
@@ -204,7 +208,9 @@ class ValueParser {
         if (*after == u'/') {
           statement_.valueTranslation.Refer(Between(after + 1, EndOfLine(after + 1)));
         } else if (!IsEndOfLine(*after)) {
-          return false;
+          // Real PPDs have text after the quote ("(501.008)" ExtendedRoman ROM); the value
+          // is whole, and dropping the statement would lose the rest of the file with it.
+          strayText_ = Between(after, EndOfLine(after));
         }
         statement_.valueForm = kFormInvocation;
         return true;
@@ -238,7 +244,21 @@ class ValueParser {
   const char16_t* valueEnd_ = nullptr;
   bool gathered_ = false;  // the value is in scratch_ instead
   std::u16string scratch_;
+  std::u16string_view strayText_;
 };
+
+// A short, quotable excerpt of `text` for a message.
+std::string Excerpt(std::u16string_view text) {
+  constexpr size_t kExcerptChars = 40;
+  while (!text.empty() && (IsBlank(text.back()) || IsEndOfLine(text.back()))) {
+    text.remove_suffix(1);
+  }
+  std::string excerpt = platform::WideToUtf8(text.substr(0, kExcerptChars));
+  if (text.size() > kExcerptChars) excerpt += "...";
+  return "'" + excerpt + "'";
+}
+
+std::string Utf8(std::u16string_view text) { return platform::WideToUtf8(text); }
 
 }  // namespace
 
@@ -286,6 +306,8 @@ int CPPDSettings::ParseStatement(CBaseIO& stream, CPPDStmt*& statement) {
   const std::u16string_view rawKeyword(start, static_cast<size_t>(keywordEnd - start));
   s.rawKeyword.Refer(rawKeyword);
   s.position = position;
+  s.line = stream.LinesPassed();
+  s.source = openSources_.empty() ? -1 : static_cast<int>(openSources_.back());
   // Runs of statements share a keyword ("*Font", a feature's options, "*UIConstraints"):
   // the last keyword's row is tried before the table. Its text stays in the kept lines.
   if (!TextsEqual(rawKeyword, lastKeyword_)) {
@@ -328,20 +350,73 @@ int CPPDSettings::ParseStatement(CBaseIO& stream, CPPDStmt*& statement) {
     parsedOk = parser.OptionPart(keywordEnd + 1, rangeRow);
     parser.Finish();
   }
-  if (!parsedOk) return 0;
+  if (!parsedOk) {
+    ReportFailedStatement(stream, s);
+    return 0;
+  }
+  if (!parser.StrayText().empty()) {
+    Report(s, Diagnostic::Severity::kWarning, Diagnostic::Kind::kSyntax,
+           "text after the closing quote is ignored: " + Excerpt(parser.StrayText()));
+  }
   if (s.group == 0) s.group = prefixGroup;
   statement = parsed;
   return 1;
 }
 
+// Only a quoted value spanning lines fails a statement: its next line did not come.
+void CPPDSettings::ReportFailedStatement(const CBaseIO& stream, const CPPDStmt& statement) const {
+  using Severity = Diagnostic::Severity;
+  using Kind = Diagnostic::Kind;
+  const std::string opened = "the quoted value opened at line " + std::to_string(statement.line);
+  switch (stream.GetStatus()) {
+    case kIOIncomplete:
+      // The rest of the file went into the value: the statement is dropped, the load goes on.
+      Report(statement, Severity::kWarning, Kind::kSyntax,
+             "the quoted value opened here is never closed and takes in the rest of the file; "
+             "the statement is ignored");
+      break;
+    case kIOLineTooLong:
+      if (diagnostics_) {
+        diagnostics_->Add({Severity::kError, Kind::kSyntax, Utf8(SourceName(statement)),
+                           stream.LinesPassed(), Utf8(statement.rawKeyword),
+                           "line longer than 255 bytes inside " + opened});
+      }
+      break;
+    default:
+      Report(statement, Severity::kError, Kind::kFile,
+             "the file could not be read to the end of " + opened);
+      break;
+  }
+}
+
 int CPPDSettings::ParseFile(std::u16string_view name, StatementList& list,
                             const CBaseFileIOPlugIn* plugIn) {
+  return ParseSource(name, list, plugIn, nullptr);
+}
+
+int CPPDSettings::ParseSource(std::u16string_view name, StatementList& list,
+                              const CBaseFileIOPlugIn* plugIn, const CPPDStmt* includedBy) {
   const CBaseFileIOPlugIn* source = plugIn ? plugIn : plugIn_.get();
-  if (!source) return 0;
-  const std::unique_ptr<CBaseFileIOPlugIn> instance = source->CreateInstance(name, language);
-  if (!instance) return 0;
+  std::unique_ptr<CBaseFileIOPlugIn> instance;
+  if (source) instance = source->CreateInstance(name, language);
+  if (!instance) {
+    if (diagnostics_) diagnostics_->Error(Diagnostic::Kind::kFile, Utf8(name), 0, "no reader");
+    return 0;
+  }
   CFunctIO stream(instance.get());
-  openSources_.emplace_back(name);
+  if (stream.GetStatus() != kIOOk) {
+    // Not a failure of the load: the PPD then simply has no statements from this source.
+    if (includedBy) {
+      Report(*includedBy, Diagnostic::Severity::kWarning, Diagnostic::Kind::kInclude,
+             "included file '" + Utf8(name) + "' cannot be opened");
+    } else if (diagnostics_ && loads_ == 1) {
+      // Only the PPD itself: an extensions PPD is often absent.
+      diagnostics_->Warning(Diagnostic::Kind::kFile, Utf8(name), 0, "cannot be opened");
+    }
+    return 1;
+  }
+  sources.emplace_back(name);
+  openSources_.push_back(sources.size() - 1);
 
   int result = 1;
   while (stream.GetStatus() == kIOOk) {
@@ -355,12 +430,19 @@ int CPPDSettings::ParseFile(std::u16string_view name, StatementList& list,
     const bool followsRow =
         row && (!row->needsOption || statement->HasOption()) && row->form == statement->valueForm;
     if (followsRow && row->id == kIdInclude) {
-      IncludeFile(statement->value, list, plugIn);
+      IncludeFile(*statement, list, plugIn);
       continue;
     }
     if (followsRow && row->id == kIdLanguageVersion) SetLanguage(*this, statement->value);
     list.push_back(statement);
     if (validateParsed_) Validate(*statement);
+  }
+  if (result == 1 && stream.GetStatus() == kIOLineTooLong) {
+    ReportHere(stream.LinesPassed(), {}, Diagnostic::Severity::kWarning, Diagnostic::Kind::kSyntax,
+               "line longer than 255 bytes; the rest of the file is not read");
+  } else if (result == 1 && stream.GetStatus() != kIOIncomplete) {
+    ReportHere(stream.LinesPassed(), {}, Diagnostic::Severity::kWarning, Diagnostic::Kind::kFile,
+               "the file could not be read past this line");
   }
   // A statement cut off by the end of the data is no failure of the source.
   if (result == 0 && stream.GetStatus() == kIOIncomplete) result = 1;
@@ -371,17 +453,39 @@ int CPPDSettings::ParseFile(std::u16string_view name, StatementList& list,
 // Includes nest at most kMaxIncludeDepth deep, at most kMaxIncludes are followed per load,
 // and a source already being parsed further up the chain (a file including itself, two
 // files including each other) is not entered again.
-void CPPDSettings::IncludeFile(std::u16string_view value, StatementList& list,
+void CPPDSettings::IncludeFile(const CPPDStmt& include, StatementList& list,
                                const CBaseFileIOPlugIn* plugIn) {
-  if (openSources_.empty() || openSources_.size() > kMaxIncludeDepth) return;
-  const std::optional<std::u16string> resolved = ResolveIncludeName(value, openSources_.back());
-  if (!resolved) return;
-  if (std::find(openSources_.begin(), openSources_.end(), *resolved) != openSources_.end()) {
+  using Severity = Diagnostic::Severity;
+  using Kind = Diagnostic::Kind;
+  const std::string name = "'" + Utf8(include.value) + "'";
+  if (openSources_.empty()) return;
+  if (openSources_.size() > kMaxIncludeDepth) {
+    Report(include, Severity::kWarning, Kind::kInclude,
+           "included file " + name + " is nested more than " + std::to_string(kMaxIncludeDepth) +
+               " deep and is not read");
     return;
   }
-  if (includesFollowed_ >= kMaxIncludes) return;
+  const std::optional<std::u16string> resolved =
+      ResolveIncludeName(include.value, sources[openSources_.back()]);
+  if (!resolved) {
+    Report(include, Severity::kWarning, Kind::kInclude,
+           "no path can be formed for included file " + name);
+    return;
+  }
+  for (const size_t open : openSources_) {
+    if (sources[open] == *resolved) {
+      Report(include, Severity::kWarning, Kind::kInclude,
+             "included file " + name + " is already being read (an include cycle)");
+      return;
+    }
+  }
+  if (includesFollowed_ >= kMaxIncludes) {
+    Report(include, Severity::kWarning, Kind::kInclude,
+           "more than " + std::to_string(kMaxIncludes) + " includes; " + name + " is not read");
+    return;
+  }
   ++includesFollowed_;
-  ParseFile(*resolved, list, plugIn);
+  ParseSource(*resolved, list, plugIn, &include);
 }
 
 }  // namespace PPDParser

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/diagnostic.h"
 #include "platform/file.h"
 #include "ppd/io_plugin.h"
 #include "settings/byte_image.h"
@@ -92,8 +93,8 @@ class CfgSettings {
 
   // Rebuilds all thirteen sections from the PPD and the extensions PPD of its language
   // module, and with them the soup, the default settings, the key forest and the language
-  // values. 1 on success; on failure the sections stay as far as they were built.
-  // `diagnostics` (may be null) hears what was wrong with the PPD.
+  // values. 1 on success; on failure the sections stay as far as they were built. Why it
+  // failed, and what it found questionable on the way, goes to `diagnostics`.
   int Compile(Diagnostics* diagnostics = nullptr);
   // Walks the records of feature section `section` (0 to 6): each record's setting goes
   // into `cache` and its key with its options into `keys` (either may be null). 1 when the

@@ -55,6 +55,28 @@ void AddKey(KeyOptionForest& keys, const CKeySetting& setting, const uint8_t* re
   if (!options.empty()) keys.AddChildren(key, std::move(options));
 }
 
+// Slots above this cannot be stored in a section, whose ids are signed 16-bit.
+constexpr uint32_t kMaxSectionStrings = 32768;
+
+// Records why the compile of `s` stops here; 0, the compile's result.
+int Fail(const CfgSettings& s, Diagnostics* diagnostics, Diagnostic::Kind kind,
+         std::string message) {
+  if (diagnostics) diagnostics->Error(kind, platform::WideToUtf8(s.ppdPath), 0, std::move(message));
+  return 0;
+}
+
+// Whether every string of the soup has a slot the sections can store. Beyond that, texts
+// would be stored as absent and features would lose their names.
+bool SoupFits(const CfgSettings& s, Diagnostics* diagnostics) {
+  const uint32_t count = s.soup.GetCount();
+  if (count <= kMaxSectionStrings) return true;
+  Fail(s, diagnostics, Diagnostic::Kind::kLimit,
+       "the PPD needs " + std::to_string(count) +
+           " distinct strings; compiled settings hold at most " +
+           std::to_string(kMaxSectionStrings));
+  return false;
+}
+
 // Compiles and writes the cache file. A cache file that cannot be written costs the next
 // process a compile, nothing more: the settings are used all the same.
 bool CompileAndStore(CfgSettings& settings, Diagnostics* diagnostics) {
@@ -63,32 +85,57 @@ bool CompileAndStore(CfgSettings& settings, Diagnostics* diagnostics) {
   return true;
 }
 
-// The steps of a compile; 0 at the first that fails, leaving what was built so far.
-int CompileSteps(CfgSettings& s) {
-  PPDParser::CPPDSettings parser(s.ppdPlugIn);
+// The steps of a compile; 0 at the first that fails, leaving what was built so far. The
+// parse and the constraints say themselves why they fail.
+int CompileSteps(CfgSettings& s, Diagnostics* diagnostics) {
+  using Kind = Diagnostic::Kind;
+  PPDParser::CPPDSettings parser(s.ppdPlugIn, diagnostics);
   s.FreeSection(kSectionCount);
   if (!parser.LoadSource(s.ppdPath)) return 0;
   // The extensions PPD follows the PPD, read in the language the PPD selected.
   if (s.extensionsName && !parser.LoadSource(s.extensionsName, s.languagePlugIn)) return 0;
-  if (!parser.Group()) return 0;
-  if (s.soup.InternString(parser.languageCode).IsNone()) return 0;
-  if (!s.BuildFeatureSections(&parser)) return 0;
-  if (!s.LoadSections(kFeatureLoadOrder.data(), kFeatureLoadCount)) return 0;
+  if (!parser.Group()) return Fail(s, diagnostics, Kind::kSyntax, "grouping failed");
+  if (s.soup.InternString(parser.languageCode).IsNone()) {
+    return Fail(s, diagnostics, Kind::kLimit, "the language code could not be stored");
+  }
+  if (!s.BuildFeatureSections(&parser)) {
+    return Fail(s, diagnostics, Kind::kLimit, "the feature records could not be built");
+  }
+  if (!SoupFits(s, diagnostics)) return 0;
+  if (!s.LoadSections(kFeatureLoadOrder.data(), kFeatureLoadCount)) {
+    return Fail(s, diagnostics, Kind::kLimit, "the feature records could not be loaded");
+  }
 
   const PPDParser::ConstraintContext context(s.soup, s.cache, s.keys,
                                              CfgSettings::InternForSection);
   ConstraintForest constraints;
-  if (!PPDParser::CompileConstraints(context, parser, constraints)) return 0;
+  const size_t findings = diagnostics ? diagnostics->all().size() : 0;
+  if (!PPDParser::CompileConstraints(context, parser, constraints)) {
+    // The constraints say why, unless memory ran out.
+    const bool said =
+        diagnostics &&
+        std::any_of(diagnostics->all().begin() + findings, diagnostics->all().end(),
+                    [](const auto& d) { return d.severity == Diagnostic::Severity::kError; });
+    return said ? 0 : Fail(s, diagnostics, Kind::kLimit, "out of memory compiling the constraints");
+  }
   for (const auto& [section, from, to] : kConstraintSections) {
     // Built once into bytes, rather than once to size the block and again to fill it.
     const std::vector<uint8_t> bytes =
         PPDParser::ConstraintSectionBytes(s.soup, s.keys, constraints, from, to);
-    if (bytes.empty() || !s.AllocSection(section, static_cast<uint32_t>(bytes.size()))) return 0;
+    if (bytes.empty() || !s.AllocSection(section, static_cast<uint32_t>(bytes.size()))) {
+      return Fail(s, diagnostics, Kind::kLimit, "the constraint records could not be built");
+    }
     std::copy(bytes.begin(), bytes.end(), s.sections[section].block.get());
   }
 
   // The soup is saved last, so that it holds every text the sections above refer to.
-  if (!s.SaveSoupSection() || !s.BuildValueSections()) return 0;
+  if (!SoupFits(s, diagnostics)) return 0;
+  if (!s.SaveSoupSection()) {
+    return Fail(s, diagnostics, Kind::kLimit, "the string table could not be saved");
+  }
+  if (!s.BuildValueSections()) {
+    return Fail(s, diagnostics, Kind::kLimit, "the default values could not be stored");
+  }
   s.codePage = static_cast<int>(parser.codePage);
   s.languageId = parser.language;
   s.languageSlot = s.soup.InternString(parser.languageCode);
@@ -97,13 +144,19 @@ int CompileSteps(CfgSettings& s) {
 
 }  // namespace
 
-int CfgSettings::Compile([[maybe_unused]] Diagnostics* diagnostics) {
-  if (!valid) return 0;
+int CfgSettings::Compile(Diagnostics* diagnostics) {
+  if (!valid) {
+    if (diagnostics) diagnostics->Error(Diagnostic::Kind::kFile, {}, 0, "no PPD to compile");
+    return 0;
+  }
   // A soup loaded earlier keeps its strings: callers may hold their slots.
   const bool soupWasEmpty = soup.GetCount() == 0;
   try {
-    if (CompileSteps(*this)) return 1;
-  } catch (const std::exception&) {
+    if (CompileSteps(*this, diagnostics)) return 1;
+  } catch (const std::bad_alloc&) {
+    Fail(*this, diagnostics, Diagnostic::Kind::kLimit, "out of memory");
+  } catch (const std::exception& error) {
+    Fail(*this, diagnostics, Diagnostic::Kind::kLimit, error.what());
   }
   // A failed compile leaves no live settings behind, so that the next use tries again.
   cache.Clear();

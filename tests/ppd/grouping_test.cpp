@@ -266,3 +266,41 @@ TEST(Grouping, ParamsAndRepeatedGroupingAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+// Slips in the block structure change where statements go; each is reported where it
+// stands, and a constraint that will not be compiled says so.
+TEST(Grouping, StructuralSlipsAreReported) {
+  Diagnostics diagnostics;
+  const auto settings = GroupText(
+      "*UIConstraints: *Duplex DuplexNoTumble *InputSlot Manual\n"  // 1
+      "*CloseUI: *PageSize\n"                                       // 2
+      "*CloseGroup: General\n"                                      // 3
+      "*OpenGroup: General\n"                                       // 4
+      "*OpenGroup: Inner\n"                                         // 5
+      "*OpenUI *Duplex: PickOne\n"                                  // 6
+      "*OpenUI *InputSlot: PickOne\n"                               // 7
+      "*UIConstraints: *Duplex DuplexNoTumble *InputSlot Lower\n"   // 8
+      "*CloseUI: *Duplex\n"                                         // 9
+      "*UIConstraints: *Duplex DuplexNoTumble *InputSlot Upper\n"   // 10
+      "*CloseGroup: General\n"                                      // 11
+      "*OpenUI *MediaType: PickOne\n",                              // 12
+      &diagnostics);
+  EXPECT_EQ(ppd_test::Findings(diagnostics),
+            "test.ppd:2: warning: *CloseUI: no feature block is open\n"
+            "test.ppd:3: warning: *CloseGroup: no group is open\n"
+            "test.ppd:5: warning: *OpenGroup: a group inside a group is ignored\n"
+            "test.ppd:7: warning: *OpenUI: opens a block inside the feature block of *Duplex "
+            "(line 6), whose statement it becomes\n"
+            "test.ppd:8: warning: *UIConstraints: stands inside the feature block of *Duplex "
+            "(line 6) and is not applied\n"
+            "test.ppd:10: warning: *UIConstraints: stands in another group than the first "
+            "constraints of its kind and is not applied\n"
+            "test.ppd:12: warning: *OpenUI: the feature block is never closed\n");
+  // The first constraint is the one compiled.
+  ASSERT_NE(settings->uiConstraints, nullptr);
+  EXPECT_EQ(settings->uiConstraints->valued.size(), 1u);
+}
+
+}  // namespace

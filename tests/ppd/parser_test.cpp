@@ -177,31 +177,90 @@ TEST(Parser, EachStatementGetsTheRowOfItsOwnKeyword) {
   EXPECT_EQ(ids, (std::vector<int>{pageSize, pageSize, pageSize, -1, pageSize, font}));
 }
 
-TEST(Parser, HowAFailedStatementEndsTheSource) {
+TEST(Parser, HowAFailedStatementEndsTheSourceAndWhere) {
   struct Case {
     const char* name;
     std::string text;
     int result;
     std::vector<std::string> keywords;
+    std::string findings;  // "FILE:LINE: message" lines
   };
   const std::string longLine(300, 'x');
   const std::vector<Case> cases = {
-      {"quote open at the end of the data", "*A: x\n*B: \"never closed\nmore\n", 1, {"*A"}},
-      {"text after the closing quote", "*A: x\n*B: \"v\" junk\n*C: y\n", 0, {"*A"}},
-      {"over-long line inside a quoted value",
-       "*A: x\n*B: \"v\n" + longLine + "\n\"\n*C: y\n",
+      {"quote open at the end of the data, reported where it opened",
+       "*A: x\n*B: \"never closed\nmore\n",
+       1,
+       {"*A"},
+       "test.ppd:2: warning: *B: the quoted value opened here is never closed and takes in the "
+       "rest of "
+       "the file; the statement is ignored\n"},
+      {"over-long line inside a quoted value, reported at that line",
+       "*A: x\n*B: \"v\nw\n" + longLine + "\n\"\n*C: y\n",
        0,
-       {"*A"}},
-      {"over-long line ends the source", "*A: x\n*Long: " + longLine + "\n*C: y\n", 1, {"*A"}},
-      {"255 bytes are still a line", "*A: " + std::string(251, 'v') + "\n*C: y\n", 1, {"*A", "*C"}},
+       {"*A"},
+       "test.ppd:4: *B: line longer than 255 bytes inside the quoted value opened at line 2\n"},
+      {"over-long line ends the source",
+       "*A: x\n*Long: " + longLine + "\n*C: y\n",
+       1,
+       {"*A"},
+       "test.ppd:2: warning: line longer than 255 bytes; the rest of the file is not read\n"},
+      {"255 bytes are still a line",
+       "*A: " + std::string(251, 'v') + "\n*C: y\n",
+       1,
+       {"*A", "*C"},
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int result = -1;
-    const auto settings = ParseText(c.text, &result);
+    Diagnostics diagnostics;
+    const auto settings = ParseText(c.text, &result, &diagnostics);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(RawKeywords(*settings), c.keywords);
+    EXPECT_EQ(ppd_test::Findings(diagnostics), c.findings);
   }
+}
+
+// Real PPDs carry text after a closed quote; the value stands and the rest of the file is
+// read, with a warning on the statement.
+TEST(Parser, TextAfterAClosingQuoteIsIgnoredWithAWarning) {
+  Diagnostics diagnostics;
+  int result = -1;
+  const auto settings = ParseText(
+      "*Font Garamond-KursivHalbfett: \"(501.008)\" ExtendedRoman ROM\n"
+      "*de.Key Opt/T: \"\"<< /Fold 2 >>\n"
+      "*Range R: (1;2):\"multi\nline\" tail\n"
+      "*C: y\n",
+      &result, &diagnostics);
+  EXPECT_EQ(result, 1);
+  ASSERT_EQ(RawKeywords(*settings), (std::vector<std::string>{"*Font", "*de.Key", "*Range", "*C"}));
+  const CPPDStmt& font = *settings->statements[0];
+  EXPECT_EQ(font.value, u"(501.008)");
+  EXPECT_EQ(font.valueForm, kFormInvocation);
+  EXPECT_TRUE(font.valueTranslation.empty());
+  const CPPDStmt& key = *settings->statements[1];
+  EXPECT_EQ(key.option, u"Opt");
+  EXPECT_TRUE(key.value.empty());
+  EXPECT_EQ(key.valueForm, kFormInvocation);
+  EXPECT_EQ(settings->statements[2]->value, u"(1;2):multi\nline");
+  EXPECT_EQ(settings->statements[2]->valueForm, kFormRange);
+  EXPECT_EQ(ppd_test::Findings(diagnostics),
+            "test.ppd:1: warning: *Font: text after the closing quote is ignored: "
+            "'ExtendedRoman ROM'\n"
+            "test.ppd:2: warning: *de.Key: text after the closing quote is ignored: "
+            "'<< /Fold 2 >>'\n"
+            "test.ppd:3: warning: *Range: text after the closing quote is ignored: 'tail'\n");
+  for (const Diagnostic& d : diagnostics.all()) EXPECT_EQ(d.kind, Diagnostic::Kind::kSyntax);
+}
+
+// Each statement knows its line, counted over comments, blank lines, the lines of quoted
+// values and every kind of line end.
+TEST(Parser, StatementsKnowTheirLines) {
+  const auto settings = ParseText("*A: x\r\n*% comment\r\r\n*B: \"1\n2\r3\"\n*C: y\r*D: z");
+  std::vector<int> lines;
+  for (const CPPDStmt* s : settings->statements) lines.push_back(s->line);
+  EXPECT_EQ(lines, (std::vector<int>{1, 4, 7, 8}));
+  for (const CPPDStmt* s : settings->statements) EXPECT_EQ(settings->SourceName(*s), u"test.ppd");
 }
 
 TEST(Parser, ValidationMarksRepetitionsMissingOptionsAndFormMismatches) {
@@ -244,9 +303,21 @@ TEST(Parser, IncludeReadsABareNameFromTheIncludingFilesDirectory) {
   ScratchDir dir;
   dir.Write("inc.ppd", "*B: 2\n*Include: \"/nonexistent/missing.ppd\"\n*B2: 3\n");
   const std::string main = dir.Write("main.ppd", "*A: 1\n*Include: \"inc.ppd\"\n*C: 4\n");
-  CPPDSettings settings;
+  Diagnostics diagnostics;
+  CPPDSettings settings(nullptr, &diagnostics);
   ASSERT_EQ(settings.LoadSource(U(main)), 1);
   EXPECT_EQ(RawKeywords(settings), (std::vector<std::string>{"*A", "*B", "*B2", "*C"}));
+  // The missing file is reported at the line of the include that names it.
+  EXPECT_EQ(ppd_test::Findings(diagnostics),
+            dir.Path("inc.ppd") +
+                ":2: warning: *Include: included file '/nonexistent/missing.ppd' cannot be "
+                "opened\n");
+  EXPECT_EQ(diagnostics.all()[0].kind, Diagnostic::Kind::kInclude);
+  // Statements know the file they came from.
+  EXPECT_EQ(Utf8(settings.SourceName(*settings.statements[1])), dir.Path("inc.ppd"));
+  EXPECT_EQ(settings.statements[1]->line, 1);
+  EXPECT_EQ(Utf8(settings.SourceName(*settings.statements[3])), main);
+  EXPECT_EQ(settings.statements[3]->line, 3);
 }
 
 TEST(Parser, IncludeWithADirectoryStandsAsWritten) {
@@ -268,9 +339,14 @@ TEST(Parser, IncludeCyclesEnd) {
   dir.Write("a.ppd", "*A: 1\n*Include: \"b.ppd\"\n*A2: 1\n");
   dir.Write("b.ppd", "*B: 2\n*Include: \"a.ppd\"\n*B2: 2\n");
   {
-    CPPDSettings settings;
+    Diagnostics diagnostics;
+    CPPDSettings settings(nullptr, &diagnostics);
     ASSERT_EQ(settings.LoadSource(U(self)), 1);
     EXPECT_EQ(RawKeywords(settings), (std::vector<std::string>{"*A", "*B"}));
+    EXPECT_EQ(ppd_test::Findings(diagnostics),
+              self +
+                  ":2: warning: *Include: included file 'self.ppd' is already being read (an "
+                  "include cycle)\n");
   }
   CPPDSettings settings;
   ASSERT_EQ(settings.LoadSource(U(dir.Path("a.ppd"))), 1);
@@ -284,10 +360,17 @@ TEST(Parser, IncludesNestAtMostTheDepthLimit) {
     dir.Write("f" + std::to_string(i) + ".ppd",
               "*K" + std::to_string(i) + ": x\n*Include: \"f" + std::to_string(i + 1) + ".ppd\"\n");
   }
-  CPPDSettings settings;
+  Diagnostics diagnostics;
+  CPPDSettings settings(nullptr, &diagnostics);
   ASSERT_EQ(settings.LoadSource(U(dir.Path("f0.ppd"))), 1);
   EXPECT_EQ(settings.statements.size(), kMaxIncludeDepth + 1);
   EXPECT_EQ(Utf8(settings.statements.back()->rawKeyword), "*K" + std::to_string(kMaxIncludeDepth));
+  const std::string deepest = "f" + std::to_string(kMaxIncludeDepth) + ".ppd";
+  const std::string notRead = "f" + std::to_string(kMaxIncludeDepth + 1) + ".ppd";
+  EXPECT_EQ(ppd_test::Findings(diagnostics),
+            dir.Path(deepest) + ":2: warning: *Include: included file '" + notRead +
+                "' is nested more than " + std::to_string(kMaxIncludeDepth) +
+                " deep and is not read\n");
 }
 
 // Names that spell the same file differently escape the cycle check; the number of
@@ -325,9 +408,11 @@ TEST(Parser, AnIncludeWhosePathCannotBeFormedIsSkipped) {
 }
 
 TEST(Parser, AMissingSourceYieldsNothingAndNoFailure) {
-  CPPDSettings settings;
+  Diagnostics diagnostics;
+  CPPDSettings settings(nullptr, &diagnostics);
   EXPECT_EQ(settings.LoadSource(u"/nonexistent/file.ppd"), 1);
   EXPECT_TRUE(settings.statements.empty());
+  EXPECT_EQ(ppd_test::Findings(diagnostics), "/nonexistent/file.ppd: warning: cannot be opened\n");
 }
 
 TEST(HexDecode, RunsBecomeBytesInTheCodePage) {

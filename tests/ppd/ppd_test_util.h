@@ -56,20 +56,29 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
-// Parses `text` as a whole PPD source held in memory.
-inline std::unique_ptr<PPDParser::CPPDSettings> ParseText(std::string text, int* result = nullptr) {
+// "FILE:LINE: message" of each finding, one a line: what a test expects to read.
+inline std::string Findings(const Diagnostics& diagnostics) {
+  std::string text;
+  for (const Diagnostic& d : diagnostics.all()) text += d.Format() + "\n";
+  return text;
+}
+
+// Parses `text` as a whole PPD source held in memory, named "test.ppd".
+inline std::unique_ptr<PPDParser::CPPDSettings> ParseText(std::string text, int* result = nullptr,
+                                                          Diagnostics* diagnostics = nullptr) {
   auto sources = std::make_shared<MemoryPlugIn::Sources>();
   (*sources)[u"test.ppd"] = std::move(text);
   const MemoryPlugIn plugIn(sources);
-  auto settings = std::make_unique<PPDParser::CPPDSettings>(&plugIn);
+  auto settings = std::make_unique<PPDParser::CPPDSettings>(&plugIn, diagnostics);
   const int loaded = settings->LoadSource(u"test.ppd");
   if (result) *result = loaded;
   return settings;
 }
 
 // Parses and groups `text`.
-inline std::unique_ptr<PPDParser::CPPDSettings> GroupText(std::string text) {
-  auto settings = ParseText(std::move(text));
+inline std::unique_ptr<PPDParser::CPPDSettings> GroupText(std::string text,
+                                                          Diagnostics* diagnostics = nullptr) {
+  auto settings = ParseText(std::move(text), nullptr, diagnostics);
   EXPECT_EQ(settings->Group(), 1);
   return settings;
 }

@@ -276,7 +276,9 @@ TEST_F(Pipeline, LoadSectionFillsWhatItIsGiven) {
 }
 
 TEST_F(Pipeline, AFailedCompileLeavesNothingAndTheNextUseTriesAgain) {
-  const fs::path ppd = WritePpd(std::string(kSmallPpd) + "*Broken: \"v\" junk\n");
+  // A line too long inside a quoted value fails the parse.
+  const fs::path ppd =
+      WritePpd(std::string(kSmallPpd) + "*Broken: \"v\n" + std::string(300, 'x') + "\n\"\n");
   HeldSettings settings(manager_, ppd);
   EXPECT_EQ(settings->Compile(), 0);
   EXPECT_EQ(settings->GetSoup(), nullptr);

@@ -151,7 +151,9 @@ TEST(PpdtoolCompile, AForcedCompileOfABrokenPpdFailsEvenWithACurrentCacheFile) {
   const std::string ppd = dir.Write("Model.PPD", kSmallPpd);
   ASSERT_EQ(Ppdtool(dir, "compile " + Quoted(ppd)).status, 0);
   const auto time = fs::last_write_time(ppd);
-  dir.Write("Model.PPD", std::string(kSmallPpd) + "*Broken: \"v\" junk\n");
+  // A line too long inside a quoted value fails the parse.
+  dir.Write("Model.PPD",
+            std::string(kSmallPpd) + "*Broken: \"v\n" + std::string(300, 'v') + "\n\"\n");
   fs::last_write_time(ppd, time);  // the cache file still matches the PPD's time
   const ToolRun run = Ppdtool(dir, "compile --force " + Quoted(ppd));
   EXPECT_EQ(run.status, 1);

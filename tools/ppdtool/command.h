@@ -14,6 +14,7 @@ struct Command {
 };
 
 int RunParse(std::span<char* const> args);
+int RunCheck(std::span<char* const> args);
 int RunCompile(std::span<char* const> args);
 int RunDump(std::span<char* const> args);
 int RunEmit(std::span<char* const> args);

@@ -8,6 +8,7 @@ namespace {
 
 constexpr ppdtool::Command kCommands[] = {
     {"parse", "print the statements and feature entries of a PPD", ppdtool::RunParse},
+    {"check", "report what is wrong in PPDs, with file, line and keyword", ppdtool::RunCheck},
     {"compile", "load or compile the settings of PPDs and write their cache files",
      ppdtool::RunCompile},
     {"dump", "print the compiled settings of a PPD", ppdtool::RunDump},

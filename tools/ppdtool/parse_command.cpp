@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/diagnostic.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "ppd/ppd_settings.h"
@@ -31,6 +32,8 @@ constexpr const char* kHelp =
     "                           and buckets (entries with kind, name, translation, options,\n"
     "                           default, query, noneOption and the counts valued, params)\n"
     "  --help                   show this text\n"
+    "\n"
+    "What the parse found wrong goes to standard error as FILE:LINE: message lines.\n"
     "\n"
     "Exit status: 0 on success, 1 on bad arguments, a missing file or a failed parse.\n";
 
@@ -70,7 +73,8 @@ int RunParse(std::span<char* const> args) {
     return Fail("cannot read '" + module + "'");
   }
 
-  PPDParser::CPPDSettings settings;
+  Diagnostics diagnostics;
+  PPDParser::CPPDSettings settings(nullptr, &diagnostics);
   int loaded = settings.LoadSource(platform::Utf8ToWide(file));
   if (loaded && !module.empty()) {
     const PPDParser::CResIOPlugIn languageModule(platform::Utf8ToWide(module), nullptr, u"PPD", {},
@@ -87,7 +91,9 @@ int RunParse(std::span<char* const> args) {
     PrintParseResult(settings, std::cout);
   }
   std::cout.flush();
-  if (!loaded) return Fail("a statement could not be parsed; the output stops before it");
+  // Where the parse stopped and why, and what it read in its own way.
+  for (const Diagnostic& d : diagnostics.all()) std::cerr << d.Format() << '\n';
+  if (!loaded) return Fail("the output stops before the statement that failed");
   return 0;
 }
 

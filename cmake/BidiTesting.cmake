@@ -33,17 +33,34 @@ function(bidi_test name)
     PROPERTIES LABELS "${labels}" ${props})
 endfunction()
 
-# bidi_fuzz(NAME SOURCES ... [LIBS ...]) — a libFuzzer target, also run briefly by CTest.
+# bidi_fuzz(NAME SOURCES ... [LIBS ...] [SEEDS DIR ...]) — a libFuzzer target, also run
+# briefly by CTest over its seeds and over the inputs kept in fuzz/regressions/NAME, so that
+# a saved crash, hang or memory blow-up fails the run until it is mended. All targets build
+# with `fuzz_targets`; NAME.seeds beside the program lists its seed folders for scripts/fuzz.
 function(bidi_fuzz name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS;SEEDS" ${ARGN})
   add_executable(${name} ${F_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
+  if(NOT TARGET fuzz_targets)
+    add_custom_target(fuzz_targets)
+  endif()
+  add_dependencies(fuzz_targets ${name})
+  string(REPLACE ";" "\n" seed_lines "${F_SEEDS}")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}.seeds "${seed_lines}\n")
+  # libFuzzer refuses a corpus folder that does not exist: the folder of kept inputs is
+  # passed once it holds one (the glob reconfigures when a campaign adds the first).
+  set(kept_dir ${PROJECT_SOURCE_DIR}/fuzz/regressions/${name})
+  file(GLOB kept CONFIGURE_DEPENDS ${kept_dir}/*)
+  set(inputs ${F_SEEDS})
+  if(kept)
+    list(APPEND inputs ${kept_dir})
+  endif()
   set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
   file(MAKE_DIRECTORY ${corpus})
   add_test(NAME ${name} COMMAND ${name} -max_total_time=${BIDI_FUZZ_SECONDS} -rss_limit_mb=4096
-           -timeout=10 ${corpus} ${F_SEEDS})
+           -timeout=10 ${corpus} ${inputs})
   set_tests_properties(${name} PROPERTIES LABELS fuzz)
 endfunction()
 set(BIDI_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzz target runs under CTest")

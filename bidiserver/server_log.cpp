@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <string>
 
 void Log(LogPriority priority, std::string_view message) {
@@ -13,4 +14,14 @@ void Log(LogPriority priority, std::string_view message) {
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
   std::clearerr(stderr);
+}
+
+void LogOnce(LogPriority priority, std::string_view message) {
+  static std::mutex seenMutex;
+  static std::set<std::string, std::less<>> seen;
+  {
+    std::lock_guard<std::mutex> hold(seenMutex);
+    if (!seen.emplace(message).second) return;
+  }
+  Log(priority, message);
 }

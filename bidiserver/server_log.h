@@ -11,6 +11,10 @@ enum class LogPriority : int { kError = 3, kWarning = 4, kInfo = 6 };
 // is never a reason to stop serving.
 void Log(LogPriority priority, std::string_view message);
 
+// Writes the line only the first time this process is given it: for a condition that every
+// later request would meet again, such as a PPD that cannot be compiled.
+void LogOnce(LogPriority priority, std::string_view message);
+
 inline void LogError(std::string_view message) { Log(LogPriority::kError, message); }
 inline void LogWarning(std::string_view message) { Log(LogPriority::kWarning, message); }
 inline void LogInfo(std::string_view message) { Log(LogPriority::kInfo, message); }

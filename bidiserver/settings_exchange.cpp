@@ -1,6 +1,8 @@
 #include "bidiserver/settings_exchange.h"
 
 #include "bidiserver/bidi_connection.h"
+#include "bidiserver/server_log.h"
+#include "common/diagnostic.h"
 #include "features/key_setting.h"
 #include "settings/cfg_settings_manager.h"
 #include "settings/forests.h"
@@ -34,6 +36,17 @@ class AcquiredSettings {
   CfgSettings* const settings_;
 };
 
+// Says why a driver's settings could not be had, or not kept in their cache file: once per
+// reason, since every later request for that printer meets it again. What the PPD's author
+// could tidy without harm (warnings) is for `ppdtool check`, not the server's log.
+void LogSettingsErrors(const Diagnostics& found) {
+  for (const Diagnostic& diagnostic : found.all()) {
+    if (diagnostic.severity == Diagnostic::Severity::kError) {
+      LogOnce(LogPriority::kError, diagnostic.Format());
+    }
+  }
+}
+
 }  // namespace
 
 std::u16string ItemKeyword(const ZQKeyVal& item) {
@@ -50,8 +63,10 @@ std::u16string ItemValue(const ZQKeyVal& item) { return std::u16string(BoundedTe
 
 int SettingsExchange::Convert(const ZQObList* list, std::span<const int32_t> seedProperties) {
   AcquiredSettings settings(connection_.settingsPath());
-  CBaseSoup* soup = settings.get() ? settings.get()->GetSoup() : nullptr;
-  KVCache* defaults = settings.get() ? settings.get()->GetCache() : nullptr;
+  Diagnostics found;
+  CBaseSoup* soup = settings.get() ? settings.get()->GetSoup(&found) : nullptr;
+  KVCache* defaults = settings.get() ? settings.get()->GetCache(&found) : nullptr;
+  LogSettingsErrors(found);
   // The options the driver knows, for checking the values the controller reports.
   KeyOptionForest keys;
   for (uint32_t section = 0; settings.get() && section < kFeatureSections; ++section) {

@@ -28,7 +28,10 @@ uint32_t RunWatchdog(CBiDiServer& server, const std::function<bool()>& stopListe
       clients = server.Share().LiveClientCount();  // a killed client counts no more
     }
     if (clients == 0 && stopListening()) {
-      LogInfo("no client for " + std::to_string(periods.idleMs / 1000) + " s: stopping");
+      const bool wholeSeconds = periods.idleMs % 1000 == 0;
+      LogInfo("no client for " +
+              std::to_string(wholeSeconds ? periods.idleMs / 1000 : periods.idleMs) +
+              (wholeSeconds ? " s" : " ms") + ": stopping");
       return 0;
     }
   }

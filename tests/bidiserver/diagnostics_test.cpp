@@ -1,6 +1,7 @@
 // What the server says on standard error when something goes wrong, and its help.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -109,4 +110,25 @@ TEST(ServerDiagnostics, HelpAndVersionGoToStandardOutputAndCreateNothing) {
   }
   EXPECT_FALSE(fs::exists(runtime)) << "nothing named may be created";
   fs::remove_all(directory);
+}
+
+TEST(ServerDiagnostics, APpdThatCannotBeCompiledIsSaidOnceWithItsLine) {
+  ServerHarness harness;
+  ASSERT_TRUE(harness.Start());
+  const std::string ppd = harness.directory() + "/broken.ppd";
+  std::string text = ReadWhole(SAMPLE_PPD);
+  const int brokenLine = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 2;
+  text += "*Broken: \"v\n" + std::string(300, 'x') + "\n\"\n";  // too long to read past
+  std::ofstream(ppd) << text;
+  for (int connection = 0; connection < 2; ++connection) {
+    auto client = harness.Connect();
+    bidi::rpc::WideText reply;
+    (*client)->BiDiGetSettings(reply, client->Open(ppd, "ctl"), 2);
+    EXPECT_EQ(reply.result, 0);
+  }
+  const std::string said = harness.ErrorOutput();
+  const std::string expected = "<3>" + ppd + ":" + std::to_string(brokenLine) + ": ";
+  const size_t first = said.find(expected);
+  EXPECT_NE(first, std::string::npos) << said;
+  EXPECT_EQ(said.find(expected, first + 1), std::string::npos) << "said once:\n" << said;
 }

@@ -38,12 +38,8 @@ constexpr const char* kHelp =
 // anything did. Settings whose cache file could not be written are printed, as they are
 // used, but the PPD has not been compiled for later processes.
 bool CompileOne(const std::string& path, bool force) {
+  if (RefusedAsPpd(path)) return false;
   Diagnostics diagnostics;
-  if (std::optional<Diagnostic> problem = PpdFileProblem(path)) {
-    diagnostics.Add(std::move(*problem));
-    PrintDiagnostics(diagnostics);
-    return false;
-  }
   LoadedSettings loaded(path, force, diagnostics);
   if (loaded.Settings()) {
     const char* source = loaded.Source();

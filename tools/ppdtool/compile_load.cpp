@@ -55,6 +55,12 @@ std::optional<Diagnostic> PpdFileProblem(const std::string& path) {
   return problem;
 }
 
+bool RefusedAsPpd(const std::string& path) {
+  std::optional<Diagnostic> problem = PpdFileProblem(path);
+  if (problem) std::fprintf(stderr, "%s\n", problem->Format().c_str());
+  return problem.has_value();
+}
+
 void PrintDiagnostics(const Diagnostics& diagnostics) {
   for (const Diagnostic& diagnostic : diagnostics.all()) {
     std::fprintf(stderr, "%s\n", diagnostic.Format().c_str());

@@ -15,6 +15,9 @@ namespace ppdtool {
 // PPD (no "*PPD-Adobe" first line). Checked before anything is written beside it.
 std::optional<Diagnostic> PpdFileProblem(const std::string& path);
 
+// True, after saying why on standard error, when `path` cannot be loaded as a PPD.
+bool RefusedAsPpd(const std::string& path);
+
 // Prints each of `diagnostics` on standard error, one Format() line each.
 void PrintDiagnostics(const Diagnostics& diagnostics);
 

@@ -63,12 +63,8 @@ int RunDump(std::span<char* const> args) {
     }
   }
   if (file.empty()) return Fail("no PPD given (see --help)");
+  if (RefusedAsPpd(file)) return 1;
   Diagnostics diagnostics;
-  if (std::optional<Diagnostic> problem = PpdFileProblem(file)) {
-    diagnostics.Add(std::move(*problem));
-    PrintDiagnostics(diagnostics);
-    return 1;
-  }
 
   LoadedSettings loaded(file, false, diagnostics);
   // A dump without a section of the file would look complete: nothing is printed.

@@ -2,18 +2,18 @@
 
 #include <algorithm>
 
+#include "common/little_endian.h"
+#include "common/number_text.h"
 #include "common/str_format.h"
 #include "features/feature_code.h"
 #include "features/feature_context.h"
 #include "features/job_comments.h"
 #include "features/key_flags.h"
 #include "features/note_cipher.h"
-#include "features/number_text.h"
 #include "features/output_text.h"
 #include "features/setting_record.h"
 #include "features/soup_text.h"
 #include "features/text_pair.h"
-#include "settings/little_endian.h"
 #include "settings/option_util.h"
 
 namespace {

@@ -6,17 +6,17 @@
 #include <cmath>
 #include <limits>
 
+#include "common/little_endian.h"
+#include "common/number_text.h"
 #include "common/str_format.h"
 #include "features/feature_code.h"
 #include "features/feature_context.h"
 #include "features/key_flags.h"
-#include "features/number_text.h"
 #include "features/output_text.h"
 #include "features/setting_record.h"
 #include "features/soup_text.h"
 #include "features/text_pair.h"
 #include "settings/kv_cache.h"
-#include "settings/little_endian.h"
 
 namespace {
 

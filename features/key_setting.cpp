@@ -3,11 +3,11 @@
 #include <string>
 #include <typeinfo>
 
+#include "common/little_endian.h"
 #include "features/soup_text.h"
 #include "features/text_pair.h"
 #include "settings/base_soup.h"
 #include "settings/forests.h"
-#include "settings/little_endian.h"
 
 namespace {
 

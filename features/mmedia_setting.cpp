@@ -5,13 +5,13 @@
 #include <new>
 #include <string_view>
 
+#include "common/ascii_fold.h"
+#include "common/little_endian.h"
+#include "common/number_text.h"
 #include "features/feature_code.h"
 #include "features/feature_context.h"
-#include "features/number_text.h"
 #include "features/output_text.h"
 #include "features/setting_record.h"
-#include "ppd/ascii_fold.h"
-#include "settings/little_endian.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "settings/little_endian.h"
+#include "common/little_endian.h"
 #include "settings/soup_slot_id.h"
 
 enum SettingRecordKind : int16_t {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "features/feature_context.h"
 #include "features/key_base_setting.h"
 #include "features/key_setting.h"
@@ -19,7 +20,6 @@
 #include "fuzz/features_exercise.h"
 #include "settings/forests.h"
 #include "settings/kv_cache.h"
-#include "settings/little_endian.h"
 #include "settings/property_table.h"
 #include "settings/str_soup.h"
 

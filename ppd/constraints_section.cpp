@@ -7,12 +7,12 @@
 #include <new>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "features/key_setting.h"
 #include "ppd/constraints_pair_index.h"
 #include "ppd/record_layout.h"
 #include "settings/base_soup.h"
 #include "settings/forests.h"
-#include "settings/little_endian.h"
 #include "settings/save_constraints.h"
 
 namespace PPDParser {

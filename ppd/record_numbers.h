@@ -1,10 +1,12 @@
 // Numbers in PPD values for the record and constraint compilers, read the same way
 // whatever the process locale. Decimal numbers are read by ParseDecimal of
-// features/number_text.h.
+// common/number_text.h.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+#include "common/postscript_chars.h"
 
 namespace PPDParser {
 
@@ -14,8 +16,5 @@ int32_t ParseInteger(std::u16string_view text);
 
 // `value` truncated toward zero, saturated at the limits of int32_t; NaN gives 0.
 int32_t TruncateToInt32(double value);
-
-// Whether `c` is a blank that PPD values may carry around their parts (space or tab).
-inline bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 }  // namespace PPDParser

@@ -6,10 +6,10 @@
 #include <limits>
 #include <optional>
 
-#include "features/number_text.h"
+#include "common/little_endian.h"
+#include "common/number_text.h"
 #include "ppd/record_layout.h"
 #include "ppd/record_numbers.h"
-#include "settings/little_endian.h"
 
 namespace PPDParser {
 

@@ -6,8 +6,8 @@
 #include <new>
 #include <string_view>
 
+#include "common/little_endian.h"
 #include "platform/codepage.h"
-#include "settings/little_endian.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/diagnostic.h"
+#include "common/little_endian.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "ppd/record_layout.h"
@@ -16,7 +17,6 @@
 #include "settings/byte_image.h"
 #include "settings/cfg_settings.h"
 #include "settings/feature_section.h"
-#include "settings/little_endian.h"
 
 namespace {
 

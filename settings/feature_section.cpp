@@ -1,8 +1,8 @@
 #include "settings/feature_section.h"
 
+#include "common/little_endian.h"
 #include "ppd/entry.h"
 #include "ppd/record_layout.h"
-#include "settings/little_endian.h"
 
 using namespace PPDParser;
 

@@ -1,10 +1,9 @@
 #include "settings/param_string.h"
 
+#include "common/postscript_chars.h"
 #include "settings/base_soup.h"
 
 namespace {
-
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 bool EndsToken(char16_t c) { return c == 0 || IsBlank(c) || c == u'|'; }
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "common/little_endian.h"
 #include "settings/forests.h"
-#include "settings/little_endian.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "settings/forests.h"
-#include "settings/little_endian.h"
 #include "settings/str_soup.h"
 #include "tests/settings/test_support.h"
 

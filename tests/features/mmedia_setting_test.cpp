@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "features/feature_context.h"
-#include "settings/little_endian.h"
 #include "settings/str_soup.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "ppd/constraints_compile.h"
 #include "ppd/constraints_context.h"
 #include "ppd/constraints_normalise.h"
@@ -25,7 +26,6 @@
 #include "settings/cfg_settings.h"
 #include "settings/forests.h"
 #include "settings/kv_cache.h"
-#include "settings/little_endian.h"
 #include "settings/str_soup.h"
 #include "tests/ppd/ppd_test_util.h"
 #include "tests/settings/test_support.h"

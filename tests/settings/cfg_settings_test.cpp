@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/diagnostic.h"
+#include "common/little_endian.h"
 #include "features/key_setting.h"
 #include "platform/codepage.h"
 #include "platform/error_text.h"
@@ -24,7 +25,6 @@
 #include "ppd/record_layout.h"
 #include "ppd/record_writer.h"
 #include "settings/feature_section.h"
-#include "settings/little_endian.h"
 
 namespace fs = std::filesystem;
 using namespace PPDParser;

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "features/key_setting.h"
 #include "platform/file.h"
 #include "ppd/constraints_section.h"
 #include "ppd/record_layout.h"
 #include "settings/feature_section.h"
 #include "settings/forests.h"
-#include "settings/little_endian.h"
 #include "settings/str_soup.h"
 #include "tests/settings/pipeline_fixture.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/little_endian.h"
+#include "common/little_endian.h"
 #include "settings/section_layout.h"
 #include "tests/settings/pipeline_fixture.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "settings/forests.h"
-#include "settings/little_endian.h"
 #include "tests/settings/test_support.h"
 
 namespace {

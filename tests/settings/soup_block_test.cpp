@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/little_endian.h"
+#include "common/little_endian.h"
 #include "settings/str_soup.h"
 #include "tests/settings/test_support.h"
 

@@ -2,13 +2,13 @@
 
 #include <string>
 
+#include "common/little_endian.h"
 #include "features/setting_record.h"
 #include "platform/codepage.h"
 #include "ppd/constraints_section.h"
 #include "ppd/record_layout.h"
 #include "settings/cfg_settings.h"
 #include "settings/feature_section.h"
-#include "settings/little_endian.h"
 
 namespace ppdtool {
 

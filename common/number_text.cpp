@@ -1,4 +1,4 @@
-#include "features/number_text.h"
+#include "common/number_text.h"
 
 #include <cfloat>
 #include <charconv>
@@ -8,12 +8,13 @@
 
 namespace {
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+// Wider than IsBlank: line ends before a number are skipped too.
+bool IsSpaceOrLineEnd(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 // The ASCII characters that can belong to a number at the start of `text`, blanks skipped.
 std::string NumberChars(std::u16string_view text) {
   size_t at = 0;
-  while (at < text.size() && IsBlank(text[at])) ++at;
+  while (at < text.size() && IsSpaceOrLineEnd(text[at])) ++at;
   std::string chars;
   for (; at < text.size() && text[at] > 0x20 && text[at] < 0x7F; ++at) {
     chars.push_back(static_cast<char>(text[at]));

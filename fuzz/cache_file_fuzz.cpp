@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "common/little_endian.h"
-#include "features/key_setting.h"
+#include "compiler/cfg_settings.h"
+#include "model/feature_section.h"
+#include "model/key_setting.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "ppd/io_plugin.h"
-#include "settings/cfg_settings.h"
-#include "settings/feature_section.h"
 
 namespace {
 

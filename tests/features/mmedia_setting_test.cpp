@@ -7,7 +7,7 @@
 
 #include "common/little_endian.h"
 #include "features/feature_context.h"
-#include "settings/str_soup.h"
+#include "model/str_soup.h"
 
 namespace {
 

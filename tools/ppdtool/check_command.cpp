@@ -3,18 +3,18 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/diagnostic.h"
+#include "compiler/cfg_settings.h"
 #include "platform/codepage.h"
 #include "ppd/file_io_plugin.h"
 #include "ppd/keyword_findings.h"
 #include "ppd/ppd_settings.h"
-#include "settings/cfg_settings.h"
 #include "tools/ppdtool/command.h"
 #include "tools/ppdtool/compile_load.h"
 

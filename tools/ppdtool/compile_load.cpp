@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "common/little_endian.h"
+#include "compiler/cfg_settings.h"
+#include "compiler/cfg_settings_manager.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
-#include "settings/cfg_settings.h"
-#include "settings/cfg_settings_manager.h"
 
 namespace ppdtool {
 

@@ -1,6 +1,6 @@
 # Compile, cache-file load and the CUPS PPD library's open over the real PPD corpus.
 bidi_bench(compile_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/compile_bench.cpp
-           LIBS bidi_settings bidi_ppd bidi_features)
+           LIBS bidi_compiler)
 target_compile_definitions(compile_bench PRIVATE CORPUS_DIR="${CMAKE_SOURCE_DIR}/../shared/corpus")
 # The CUPS PPD library is a point of comparison only; without it the benchmark runs the
 # other two.

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "compiler/cfg_settings.h"
+#include "compiler/cfg_settings_manager.h"
 #include "platform/codepage.h"
-#include "settings/cfg_settings.h"
-#include "settings/cfg_settings_manager.h"
 
 #ifdef BIDI_BENCH_CUPS
 #include <cups/ppd.h>

@@ -9,8 +9,8 @@
 #include "features/key_note_setting.h"
 #include "features/key_opt_setting.h"
 #include "features/key_range_setting.h"
-#include "settings/forests.h"
-#include "settings/str_soup.h"
+#include "model/forests.h"
+#include "model/str_soup.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/str_soup.h"
+#include "model/str_soup.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "bidiserver/bidi_operation.h"
 #include "bidiserver/zqapi.h"
 #include "common/auto_mutex.h"
+#include "model/kv_cache.h"
+#include "model/soup_slot_id.h"
 #include "platform/event.h"
 #include "platform/thread.h"
-#include "settings/kv_cache.h"
-#include "settings/soup_slot_id.h"
 
 class CBiDiConnection {
  public:

@@ -5,7 +5,7 @@
 #include "bidiserver/bidi_connection.h"
 #include "bidiserver/bidi_server.h"
 #include "bidiserver/settings_exchange.h"
-#include "settings/kv_cache.h"
+#include "model/kv_cache.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "bidiserver/bidi_connection.h"
 #include "bidiserver/server_log.h"
 #include "common/diagnostic.h"
-#include "features/key_setting.h"
-#include "settings/cfg_settings_manager.h"
-#include "settings/forests.h"
+#include "compiler/cfg_settings_manager.h"
+#include "model/forests.h"
+#include "model/key_setting.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bidiserver/zqapi.h"
-#include "settings/kv_cache.h"
+#include "model/kv_cache.h"
 
 class CBaseSoup;
 class CBiDiConnection;

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "model/forests_fwd.h"
 #include "platform/codepage.h"
-#include "settings/forests_fwd.h"
 
 class CBaseSoup;
 class KVCache;

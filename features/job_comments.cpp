@@ -8,8 +8,8 @@
 #include "features/feature_context.h"
 #include "features/key_flags.h"
 #include "features/output_text.h"
-#include "features/soup_text.h"
-#include "settings/property_table.h"
+#include "model/property_table.h"
+#include "model/soup_text.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "settings/soup_slot_id.h"
+#include "model/soup_slot_id.h"
 
 struct FeatureContext;
 

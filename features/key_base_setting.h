@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "features/key_setting.h"
-#include "settings/forests.h"
+#include "model/forests.h"
+#include "model/key_setting.h"
 
 struct FeatureContext;
 

@@ -1,8 +1,8 @@
 #include "features/key_flags.h"
 
 #include "features/feature_context.h"
-#include "settings/base_soup.h"
-#include "settings/option_util.h"
+#include "model/base_soup.h"
+#include "model/option_util.h"
 
 bool KeyHasFlag(FeatureContext* context, SoupSlotID key, int32_t flagProperty, FlagPlace place) {
   if (!context || !context->soup || !context->forest) return false;

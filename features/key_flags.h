@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "settings/soup_slot_id.h"
+#include "model/soup_slot_id.h"
 
 struct FeatureContext;
 

@@ -2,29 +2,21 @@
 
 #include <algorithm>
 
+#include "common/little_endian.h"
+#include "common/number_text.h"
 #include "common/str_format.h"
 #include "features/feature_code.h"
 #include "features/feature_context.h"
 #include "features/job_comments.h"
 #include "features/key_flags.h"
 #include "features/note_cipher.h"
-#include "features/number_text.h"
 #include "features/output_text.h"
-#include "features/setting_record.h"
-#include "features/soup_text.h"
-#include "features/text_pair.h"
-#include "settings/little_endian.h"
-#include "settings/option_util.h"
+#include "model/option_util.h"
+#include "model/record_layout.h"
+#include "model/soup_text.h"
+#include "model/text_pair.h"
 
 namespace {
-
-// Note record: template at 10, comment template at 12, default text at 14, maximum length
-// at 16.
-constexpr size_t kTemplateOffset = 10;
-constexpr size_t kCommentTemplateOffset = 12;
-constexpr size_t kDefaultTextOffset = 14;
-constexpr size_t kMaxLengthOffset = 16;
-constexpr size_t kFieldsEnd = 18;
 
 constexpr uint32_t kCompactSize = 4;
 constexpr char16_t kByteOrderMark = 0xFEFF;
@@ -93,12 +85,13 @@ CKeyNoteSetting::CKeyNoteSetting(const CKeyNoteSetting& note, SoupSlotID textSlo
 CKeyNoteSetting::~CKeyNoteSetting() = default;
 
 std::unique_ptr<CKeyNoteSetting> CKeyNoteSetting::Create(CBaseSoup* soup, const uint8_t* record) {
-  if (!IsRecordOf(record, kNoteRecord, kFieldsEnd)) return nullptr;
-  const SoupSlotID defaultText = RecordSlot(record, kDefaultTextOffset);
+  if (!IsRecordOf(record, kNoteRecord, PPDParser::kNoteRecordSize)) return nullptr;
+  const SoupSlotID defaultText = RecordSlot(record, PPDParser::kNoteDefaultTextOffset);
   return std::make_unique<CKeyNoteSetting>(
       RecordKey(record), std::u16string(SoupText(soup, defaultText)), defaultText,
-      RecordSlot(record, kTemplateOffset), RecordSlot(record, kCommentTemplateOffset),
-      RecordInt16(record, kMaxLengthOffset));
+      RecordSlot(record, PPDParser::kNoteTemplateOffset),
+      RecordSlot(record, PPDParser::kNoteCommentTemplateOffset),
+      RecordInt16(record, PPDParser::kNoteMaxLengthOffset));
 }
 
 std::unique_ptr<CKeySetting> CKeyNoteSetting::Clone() const {

@@ -11,31 +11,25 @@
 #include "features/feature_code.h"
 #include "features/feature_context.h"
 #include "features/output_text.h"
-#include "features/setting_record.h"
-#include "settings/option_util.h"
+#include "model/option_util.h"
+#include "model/record_layout.h"
 
 namespace {
-
-// Option record: default option at 10, option count at 12, value count at 14, then the
-// option entries (name, translation, invocation, parameters) and the value ids.
-constexpr size_t kDefaultOffset = 10;
-constexpr size_t kOptionCountOffset = 12;
-constexpr size_t kValueCountOffset = 14;
-constexpr size_t kEntriesOffset = 16;
-constexpr size_t kEntrySize = 8;
 
 size_t CountAt(const uint8_t* record, size_t offset) {
   return static_cast<size_t>(std::max<int16_t>(RecordInt16(record, offset), 0));
 }
 
 size_t ValueIdsOffset(const uint8_t* record) {
-  return kEntriesOffset + kEntrySize * CountAt(record, kOptionCountOffset);
+  return PPDParser::kOptionHeaderSize +
+         PPDParser::kOptionRowSize * CountAt(record, PPDParser::kOptionRowCountOffset);
 }
 
 // A record of kind 0 whose stated size covers its option entries and value ids.
 bool IsOptionRecord(const uint8_t* record) {
-  return IsRecordOf(record, kOptionRecord, kEntriesOffset) &&
-         RecordHolds(record, ValueIdsOffset(record) + 2 * CountAt(record, kValueCountOffset));
+  return IsRecordOf(record, kOptionRecord, PPDParser::kOptionHeaderSize) &&
+         RecordHolds(record, ValueIdsOffset(record) +
+                                 2 * CountAt(record, PPDParser::kOptionValueCountOffset));
 }
 
 }  // namespace
@@ -47,7 +41,8 @@ CKeyOptSetting::~CKeyOptSetting() = default;
 
 std::unique_ptr<CKeyOptSetting> CKeyOptSetting::Create(const uint8_t* record) {
   if (!IsOptionRecord(record)) return nullptr;
-  return std::make_unique<CKeyOptSetting>(RecordKey(record), RecordSlot(record, kDefaultOffset));
+  return std::make_unique<CKeyOptSetting>(RecordKey(record),
+                                          RecordSlot(record, PPDParser::kOptionDefaultOffset));
 }
 
 std::unique_ptr<CKeySetting> CKeyOptSetting::Clone() const {
@@ -99,8 +94,10 @@ int CKeyOptSetting::CompileOptions(const uint8_t* record, OptionList* options) c
   if (!IsOptionRecord(record)) return 0;
   if (!options) return 1;
   const SoupSlotID key = RecordKey(record);
-  const size_t count = CountAt(record, kOptionCountOffset);
-  const auto entry = [record](size_t i) { return record + kEntriesOffset + kEntrySize * i; };
+  const size_t count = CountAt(record, PPDParser::kOptionRowCountOffset);
+  const auto entry = [record](size_t i) {
+    return record + PPDParser::kOptionHeaderSize + PPDParser::kOptionRowSize * i;
+  };
   // Only the first entry of a name makes an option. Sorting (name, entry) pairs finds the
   // first of each name without a node per name.
   // The scratch lists of a typical record fit on the stack; only huge ones allocate.
@@ -139,7 +136,7 @@ int CKeyOptSetting::CompileOptions(const uint8_t* record, OptionList* options) c
 
 int CKeyOptSetting::CompileValueList(const uint8_t* record, SlotList* ids) const {
   if (!IsOptionRecord(record)) return 0;
-  const size_t count = CountAt(record, kValueCountOffset);
+  const size_t count = CountAt(record, PPDParser::kOptionValueCountOffset);
   const size_t first = ValueIdsOffset(record);
   if (ids) {
     for (size_t i = 0; i < count; ++i) ids->push_back(RecordSlot(record, first + 2 * i));

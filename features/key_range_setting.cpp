@@ -6,26 +6,21 @@
 #include <cmath>
 #include <limits>
 
+#include "common/little_endian.h"
+#include "common/number_text.h"
 #include "common/str_format.h"
 #include "features/feature_code.h"
 #include "features/feature_context.h"
 #include "features/key_flags.h"
-#include "features/number_text.h"
 #include "features/output_text.h"
-#include "features/setting_record.h"
-#include "features/soup_text.h"
-#include "features/text_pair.h"
-#include "settings/kv_cache.h"
-#include "settings/little_endian.h"
+#include "model/kv_cache.h"
+#include "model/record_layout.h"
+#include "model/soup_text.h"
+#include "model/text_pair.h"
 
 namespace {
 
-// Range record: template at 10, minimum at 14, maximum at 22, default at 38.
-constexpr size_t kTemplateOffset = 10;
-constexpr size_t kMinimumOffset = 14;
-constexpr size_t kMaximumOffset = 22;
-constexpr size_t kDefaultOffset = 38;
-constexpr size_t kFieldsEnd = kDefaultOffset + 8;
+constexpr size_t kFieldsEnd = PPDParser::kRangeDefaultOffset + 8;
 
 struct UnitRow {
   double factor;  // feature unit to internal unit
@@ -94,15 +89,16 @@ std::unique_ptr<CKeyRangeSetting> CKeyRangeSetting::Create(CBaseSoup* soup, cons
   }
   // A record compiled from a PPD holds finite numbers only; anything else is damage, and a
   // NaN would make the setting unequal to its own copy.
-  const double value = RecordDouble(record, kDefaultOffset);
-  const double minimum = RecordDouble(record, kMinimumOffset);
-  const double maximum = RecordDouble(record, kMaximumOffset);
+  const double value = RecordDouble(record, PPDParser::kRangeDefaultOffset);
+  const double minimum = RecordDouble(record, PPDParser::kRangeMinimumOffset);
+  const double maximum = RecordDouble(record, PPDParser::kRangeMaximumOffset);
   if (!std::isfinite(value) || !std::isfinite(minimum) || !std::isfinite(maximum)) return nullptr;
   const SoupSlotID key = RecordKey(record);
   const int32_t unit = UnitOfKey(soup, key);
   const double factor = UnitFactor(unit);
-  return std::make_unique<CKeyRangeSetting>(key, RecordSlot(record, kTemplateOffset), unit,
-                                            value * factor, minimum * factor, maximum * factor);
+  return std::make_unique<CKeyRangeSetting>(
+      key, RecordSlot(record, PPDParser::kRangeTemplateOffset), unit, value * factor,
+      minimum * factor, maximum * factor);
 }
 
 std::unique_ptr<CKeySetting> CKeyRangeSetting::Clone() const {

@@ -8,9 +8,9 @@
 #include "features/key_soup_setting.h"
 #include "features/mmedia_setting.h"
 #include "features/password_str.h"
-#include "features/setting_record.h"
 #include "features/watermark_str.h"
-#include "settings/base_soup.h"
+#include "model/base_soup.h"
+#include "model/record_layout.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ constexpr std::array<int32_t, kSpecialRows.size()> kSpecialProperties = [] {
 }  // namespace
 
 std::unique_ptr<CKeySetting> CreateKeySetting(CBaseSoup* soup, const uint8_t* record) {
-  if (!soup || !record || !RecordHolds(record, kRecordKeyOffset + 2)) return nullptr;
+  if (!soup || !record || !RecordHolds(record, PPDParser::kRecordNameOffset + 2)) return nullptr;
   const SoupSlotID key = RecordKey(record);
   if (const int32_t row = soup->FindProperty(kSpecialProperties, key); row >= 0) {
     return kSpecialRows[static_cast<size_t>(row)].create(soup, record);

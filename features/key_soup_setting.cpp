@@ -2,16 +2,10 @@
 
 #include <algorithm>
 
-#include "features/setting_record.h"
-#include "settings/base_soup.h"
+#include "model/base_soup.h"
+#include "model/record_layout.h"
 
-namespace {
-
-// Soup record: reserved size at 10.
-constexpr size_t kReservedSizeOffset = 10;
-constexpr size_t kFieldsEnd = 12;
-
-}  // namespace
+namespace {}  // namespace
 
 CKeySoupSetting::CKeySoupSetting(SoupSlotID keyId, int32_t reservedSize)
     : CKeyBaseSetting(keyId, SoupSlotID()), reservedSize_(std::max(reservedSize, 0)) {}
@@ -19,9 +13,9 @@ CKeySoupSetting::CKeySoupSetting(SoupSlotID keyId, int32_t reservedSize)
 CKeySoupSetting::~CKeySoupSetting() = default;
 
 std::unique_ptr<CKeySoupSetting> CKeySoupSetting::Create(const uint8_t* record) {
-  if (!IsRecordOf(record, kSoupRecord, kFieldsEnd)) return nullptr;
+  if (!IsRecordOf(record, kSoupRecord, PPDParser::kSoupRecordSize)) return nullptr;
   return std::make_unique<CKeySoupSetting>(RecordKey(record),
-                                           RecordInt16(record, kReservedSizeOffset));
+                                           RecordInt16(record, PPDParser::kSoupSizeOffset));
 }
 
 std::unique_ptr<CKeySetting> CKeySoupSetting::Clone() const {

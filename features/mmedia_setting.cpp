@@ -5,19 +5,15 @@
 #include <new>
 #include <string_view>
 
+#include "common/ascii_fold.h"
+#include "common/little_endian.h"
+#include "common/number_text.h"
 #include "features/feature_code.h"
 #include "features/feature_context.h"
-#include "features/number_text.h"
 #include "features/output_text.h"
-#include "features/setting_record.h"
-#include "ppd/ascii_fold.h"
-#include "settings/little_endian.h"
+#include "model/record_layout.h"
 
 namespace {
-
-constexpr size_t kRowsOffset = 10;
-constexpr size_t kColumnsOffset = 12;
-constexpr size_t kRecordEnd = 14;
 
 constexpr std::u16string_view kRangeNum = u"RangeNum";
 constexpr std::u16string_view kRangeProp = u"RangeProp";
@@ -77,9 +73,9 @@ CKeyMMediaSetting::CKeyMMediaSetting(const CKeyMMediaSetting& other)
 CKeyMMediaSetting::~CKeyMMediaSetting() = default;
 
 std::unique_ptr<CKeyMMediaSetting> CKeyMMediaSetting::Create(const uint8_t* record) {
-  if (!IsRecordOf(record, kMixedMediaRecord, kRecordEnd)) return nullptr;
-  const uint32_t rows = LoadLE16(record + kRowsOffset);
-  const uint32_t columns = LoadLE16(record + kColumnsOffset);
+  if (!IsRecordOf(record, kMixedMediaRecord, PPDParser::kMixedRecordSize)) return nullptr;
+  const uint32_t rows = LoadLE16(record + PPDParser::kMixedFirstOffset);
+  const uint32_t columns = LoadLE16(record + PPDParser::kMixedSecondOffset);
   auto setting = std::make_unique<CKeyMMediaSetting>(RecordKey(record), rows, columns);
   if (rows != 0 && columns != 0 && !setting->HasGrid()) return nullptr;
   return setting;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "features/key_base_setting.h"
-#include "settings/str_soup.h"
+#include "model/str_soup.h"
 
 class CKeyMMediaSetting : public CKeyBaseSetting {
  public:

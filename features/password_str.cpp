@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "features/soup_text.h"
-#include "features/text_pair.h"
+#include "model/soup_text.h"
+#include "model/text_pair.h"
 #include "security/crypto.h"
 #include "security/secure_wipe.h"
 

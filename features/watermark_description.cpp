@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "common/hex.h"
-#include "features/number_text.h"
+#include "common/number_text.h"
 #include "features/output_text.h"
 #include "platform/codepage.h"
 

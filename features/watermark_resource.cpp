@@ -4,9 +4,9 @@
 #include <limits>
 #include <string_view>
 
+#include "common/ascii_fold.h"
 #include "common/str_format.h"
 #include "features/watermark_templates.h"
-#include "ppd/ascii_fold.h"
 
 namespace {
 

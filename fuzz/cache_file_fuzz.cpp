@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "features/key_setting.h"
+#include "common/little_endian.h"
+#include "compiler/cfg_settings.h"
+#include "model/feature_section.h"
+#include "model/key_setting.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "ppd/io_plugin.h"
-#include "settings/cfg_settings.h"
-#include "settings/feature_section.h"
-#include "settings/little_endian.h"
 
 namespace {
 

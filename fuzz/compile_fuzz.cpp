@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "settings/cfg_settings.h"
-#include "settings/feature_section.h"
-#include "settings/section_layout.h"
+#include "compiler/cfg_settings.h"
+#include "model/feature_section.h"
+#include "model/section_layout.h"
 #include "tests/ppd/memory_plugin.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "features/feature_context.h"
-#include "features/key_setting.h"
+#include "model/key_setting.h"
 
 // Text, feature code (narrow and wide), job comment and page code of `setting`.
 void ExerciseOutputs(const CKeySetting& setting, FeatureContext& context);

@@ -9,9 +9,9 @@
 #include "features/feature_context.h"
 #include "features/key_base_setting.h"
 #include "features/key_range_setting.h"
-#include "features/key_setting.h"
 #include "features/watermark_str.h"
 #include "fuzz/features_exercise.h"
+#include "model/key_setting.h"
 
 namespace {
 

@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "features/feature_context.h"
 #include "features/key_base_setting.h"
-#include "features/key_setting.h"
 #include "features/key_setting_factory.h"
 #include "features/watermark_str.h"
 #include "fuzz/features_exercise.h"
-#include "settings/forests.h"
-#include "settings/kv_cache.h"
-#include "settings/little_endian.h"
-#include "settings/property_table.h"
-#include "settings/str_soup.h"
+#include "model/forests.h"
+#include "model/key_setting.h"
+#include "model/kv_cache.h"
+#include "model/property_table.h"
+#include "model/str_soup.h"
 #include "tests/features/record_builder.h"
 
 namespace {

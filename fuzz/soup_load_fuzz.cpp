@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/str_soup.h"
+#include "model/str_soup.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "ppd/ascii_fold.h"
+#include "common/ascii_fold.h"
 #include "ppd/statement.h"
 
 namespace PPDParser {

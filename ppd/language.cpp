@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "common/ascii_fold.h"
 #include "platform/locale.h"
-#include "ppd/ascii_fold.h"
 #include "ppd/ppd_settings.h"
 
 namespace PPDParser {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "common/postscript_chars.h"
 #include "platform/codepage.h"
 #include "ppd/funct_io.h"
 #include "ppd/hex_decode.h"
@@ -17,7 +18,6 @@ namespace {
 constexpr int kLineBytes = 256;
 constexpr int kLineChars = kLineBytes + 2;
 
-bool IsBlank(char16_t c) { return c == u'\t' || c == u' '; }
 bool IsEndOfLine(char16_t c) { return c == u'\0' || c == u'\r' || c == u'\n'; }
 
 // `text` is NUL-terminated; the prefix holds no NUL, so the scan stops at the text's end.

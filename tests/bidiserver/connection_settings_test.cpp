@@ -5,8 +5,8 @@
 
 #include "bidiserver/bidi_connection.h"
 #include "bidiserver/settings_exchange.h"
-#include "features/key_setting.h"
-#include "settings/str_soup.h"
+#include "model/key_setting.h"
+#include "model/str_soup.h"
 
 namespace {
 

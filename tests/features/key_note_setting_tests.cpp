@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/little_endian.h"
 #include "features/key_note_setting.h"
-#include "settings/little_endian.h"
 #include "tests/features/record_builder.h"
 #include "tests/features/setting_fixture.h"
 

@@ -2,7 +2,7 @@
 
 #include "features/feature_context.h"
 #include "features/key_opt_setting.h"
-#include "settings/str_soup.h"
+#include "model/str_soup.h"
 #include "tests/features/record_builder.h"
 
 namespace {

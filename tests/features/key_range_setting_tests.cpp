@@ -5,8 +5,8 @@
 
 #include "features/feature_context.h"
 #include "features/key_range_setting.h"
-#include "settings/kv_cache.h"
-#include "settings/str_soup.h"
+#include "model/kv_cache.h"
+#include "model/str_soup.h"
 #include "tests/features/record_builder.h"
 #include "tests/features/setting_fixture.h"
 

@@ -10,7 +10,7 @@
 #include "features/mmedia_setting.h"
 #include "features/password_str.h"
 #include "features/watermark_str.h"
-#include "settings/str_soup.h"
+#include "model/str_soup.h"
 #include "tests/features/record_builder.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "features/key_soup_setting.h"
-#include "settings/str_soup.h"
+#include "model/str_soup.h"
 #include "tests/features/record_builder.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "features/feature_context.h"
-#include "settings/little_endian.h"
-#include "settings/str_soup.h"
+#include "model/str_soup.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "settings/soup_slot_id.h"
+#include "model/soup_slot_id.h"
 
 class RecordBuilder {
  public:

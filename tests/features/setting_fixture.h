@@ -11,10 +11,10 @@
 
 #include "features/feature_context.h"
 #include "features/key_range_setting.h"
-#include "settings/forests.h"
-#include "settings/str_soup.h"
+#include "model/forests.h"
+#include "model/str_soup.h"
 #include "tests/features/record_builder.h"
-#include "tests/settings/test_support.h"
+#include "tests/model/test_support.h"
 
 // The 8 little-endian bytes of a double, as the binary form of a range holds it.
 inline std::vector<uint8_t> DoubleBytes(double value) {

@@ -10,7 +10,7 @@
 #include "features/watermark_description.h"
 #include "features/watermark_resource.h"
 #include "features/watermark_str.h"
-#include "settings/str_soup.h"
+#include "model/str_soup.h"
 
 namespace {
 

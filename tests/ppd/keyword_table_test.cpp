@@ -8,7 +8,7 @@
 #include <string>
 #include <tuple>
 
-#include "ppd/ascii_fold.h"
+#include "common/ascii_fold.h"
 #include "tests/ppd/ppd_test_util.h"
 
 namespace {

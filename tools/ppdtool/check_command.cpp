@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "common/diagnostic.h"
+#include "compiler/cfg_settings.h"
 #include "platform/codepage.h"
 #include "ppd/file_io_plugin.h"
 #include "ppd/keyword_findings.h"
 #include "ppd/ppd_settings.h"
-#include "settings/cfg_settings.h"
 #include "tools/ppdtool/command.h"
 #include "tools/ppdtool/compile_load.h"
 

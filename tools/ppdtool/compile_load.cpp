@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <string_view>
 
+#include "common/little_endian.h"
+#include "compiler/cfg_settings.h"
+#include "compiler/cfg_settings_manager.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
-#include "settings/cfg_settings.h"
-#include "settings/cfg_settings_manager.h"
-#include "settings/little_endian.h"
 
 namespace ppdtool {
 

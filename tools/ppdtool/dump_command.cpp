@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings/cfg_settings.h"
+#include "compiler/cfg_settings.h"
 #include "tools/ppdtool/command.h"
 #include "tools/ppdtool/compile_load.h"
 #include "tools/ppdtool/dump_json.h"

@@ -2,13 +2,12 @@
 
 #include <string>
 
-#include "features/setting_record.h"
+#include "common/little_endian.h"
+#include "compiler/cfg_settings.h"
+#include "compiler/constraints_section.h"
+#include "model/feature_section.h"
+#include "model/record_layout.h"
 #include "platform/codepage.h"
-#include "ppd/constraints_section.h"
-#include "ppd/record_layout.h"
-#include "settings/cfg_settings.h"
-#include "settings/feature_section.h"
-#include "settings/little_endian.h"
 
 namespace ppdtool {
 

@@ -3,15 +3,15 @@
 #include <memory>
 #include <optional>
 
+#include "compiler/cfg_settings.h"
 #include "features/feature_context.h"
 #include "features/key_base_setting.h"
 #include "features/output_text.h"
-#include "features/soup_text.h"
 #include "features/watermark_str.h"
+#include "model/kv_cache.h"
+#include "model/property_table.h"
+#include "model/soup_text.h"
 #include "platform/codepage.h"
-#include "settings/cfg_settings.h"
-#include "settings/kv_cache.h"
-#include "settings/property_table.h"
 
 namespace ppdtool {
 

@@ -1,0 +1,3 @@
+#include "model/str_soup.h"
+
+template class CStrSoupTmplt<LessSensitive>;

@@ -1,3 +1,0 @@
-#include "settings/str_soup.h"
-
-template class CStrSoupTmplt<LessSensitive>;

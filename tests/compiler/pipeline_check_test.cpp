@@ -12,36 +12,13 @@
 #include <vector>
 
 #include "tests/compiler/pipeline_fixture.h"
+#include "tests/compiler/ppdtool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace pipeline_test;
 using nlohmann::json;
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-struct ToolRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-ToolRun Ppdtool(const ScratchDir& dir, const std::string& arguments) {
-  const std::string out = dir.Path("ppdtool.out");
-  const std::string err = dir.Path("ppdtool.err");
-  const std::string command =
-      Quoted(PPDTOOL_PATH) + " " + arguments + " > " + Quoted(out) + " 2> " + Quoted(err);
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(out), ReadText(err)};
-}
 
 // The number of the line after the small PPD.
 const int kAfter = static_cast<int>(std::count(kSmallPpd.begin(), kSmallPpd.end(), '\n')) + 1;

@@ -20,38 +20,13 @@
 #include "common/little_endian.h"
 #include "model/section_layout.h"
 #include "tests/compiler/pipeline_fixture.h"
+#include "tests/compiler/ppdtool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace pipeline_test;
 using nlohmann::json;
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-struct ToolRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-// Runs ppdtool with `arguments` (already quoted); its standard output and error go to
-// files of `dir`.
-ToolRun Ppdtool(const ScratchDir& dir, const std::string& arguments) {
-  const std::string output = dir.Path("ppdtool.out");
-  const std::string errors = dir.Path("ppdtool.err");
-  const std::string command =
-      Quoted(PPDTOOL_PATH) + " " + arguments + " > " + Quoted(output) + " 2> " + Quoted(errors);
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(output), ReadText(errors)};
-}
 
 // Sets the modification time of `path` to `seconds` and `nanoseconds` since 1970.
 void SetTime(const std::string& path, int64_t seconds, int64_t nanoseconds) {

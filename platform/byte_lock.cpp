@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/retry_interrupted.h"
+
 namespace platform {
 namespace {
 
@@ -20,11 +22,7 @@ struct flock ByteRange(int64_t offset, short type) {
 short LockType(ByteLockKind kind) { return kind == ByteLockKind::kShared ? F_RDLCK : F_WRLCK; }
 
 bool Apply(int fd, int command, struct flock range) {
-  int result;
-  do {
-    result = ::fcntl(fd, command, &range);
-  } while (result != 0 && errno == EINTR);
-  return result == 0;
+  return RetryInterrupted([&] { return ::fcntl(fd, command, &range); }) == 0;
 }
 
 }  // namespace

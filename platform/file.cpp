@@ -16,6 +16,7 @@
 
 #include "platform/error_text.h"
 #include "platform/process.h"
+#include "platform/retry_interrupted.h"
 
 namespace platform {
 namespace {
@@ -33,11 +34,7 @@ int OpenFlags(File::Mode mode) {
 }
 
 int OpenRetrying(const std::string& path, int flags, mode_t perms = 0666) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, perms);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return RetryInterrupted([&] { return ::open(path.c_str(), flags | O_CLOEXEC, perms); });
 }
 
 // Opens a regular file only. A device, a FIFO or a directory named as a PPD or cache file

@@ -7,6 +7,7 @@
 
 #include "platform/file.h"
 #include "platform/own_file.h"
+#include "platform/retry_interrupted.h"
 #include "platform/runtime_dir.h"
 
 namespace platform {
@@ -32,18 +33,13 @@ NamedMutex::~NamedMutex() {
 void NamedMutex::Lock() {
   threads_.lock();
   if (fd_ < 0) return;
-  while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-  }
+  RetryInterrupted([&] { return ::flock(fd_, LOCK_EX); });
 }
 
 bool NamedMutex::TryLock() {
   if (!threads_.try_lock()) return false;
   if (fd_ < 0) return true;
-  int result;
-  do {
-    result = ::flock(fd_, LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) {
+  if (RetryInterrupted([&] { return ::flock(fd_, LOCK_EX | LOCK_NB); }) != 0) {
     threads_.unlock();
     return false;
   }

@@ -8,6 +8,7 @@
 
 #include "platform/error_text.h"
 #include "platform/file.h"
+#include "platform/retry_interrupted.h"
 
 namespace platform {
 
@@ -17,11 +18,10 @@ int OpenOwnFile(const std::string& path, std::string* why) {
     return -1;
   };
   if (!IsUsablePath(path)) return fail("not a usable path");
-  int fd;
-  do {
-    // O_NONBLOCK: a FIFO put in the way must not hold the opener up.
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  } while (fd < 0 && errno == EINTR);
+  // O_NONBLOCK: a FIFO put in the way must not hold the opener up.
+  const int fd = RetryInterrupted([&] {
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  });
   if (fd < 0) return fail(errno == ELOOP ? "it is a symbolic link" : LastErrorText());
   struct stat st;
   std::string problem;

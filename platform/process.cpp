@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/error_text.h"
+#include "platform/retry_interrupted.h"
 
 extern char** environ;
 
@@ -79,10 +80,7 @@ std::optional<int> StartDetachedProcess(const std::string& program,
 
 std::optional<ChildExit> PollChildExit(int pid) {
   int status = 0;
-  pid_t done;
-  do {
-    done = ::waitpid(pid, &status, WNOHANG);
-  } while (done < 0 && errno == EINTR);
+  const pid_t done = RetryInterrupted([&] { return ::waitpid(pid, &status, WNOHANG); });
   if (done == 0) return std::nullopt;
   if (done < 0) return ChildExit{};
   if (WIFSIGNALED(status)) return ChildExit{true, WTERMSIG(status)};

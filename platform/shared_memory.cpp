@@ -10,6 +10,7 @@
 #include "platform/byte_lock.h"
 #include "platform/error_text.h"
 #include "platform/own_file.h"
+#include "platform/retry_interrupted.h"
 
 namespace platform {
 namespace {
@@ -27,11 +28,7 @@ bool StillNamed(int fd, const std::string& path) {
 }
 
 bool Resize(int fd, size_t size) {
-  int result;
-  do {
-    result = ::ftruncate(fd, static_cast<off_t>(size));
-  } while (result != 0 && errno == EINTR);
-  return result == 0;
+  return RetryInterrupted([&] { return ::ftruncate(fd, static_cast<off_t>(size)); }) == 0;
 }
 
 }  // namespace

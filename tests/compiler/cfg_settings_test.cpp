@@ -25,6 +25,7 @@
 #include "platform/error_text.h"
 #include "ppd/file_io_plugin.h"
 #include "ppd/ppd_settings.h"
+#include "tests/platform/child_process.h"
 
 namespace fs = std::filesystem;
 using namespace PPDParser;
@@ -383,17 +384,9 @@ TEST_F(CacheFileTest, AWriteThatFailsSaysWhy) {
   EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 2);
 }
 
-// The id of a process that has ended (and been reaped).
-int EndedProcessId() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return child;
-}
-
 TEST_F(CacheFileTest, AWriteRemovesTheTemporariesOfWritersThatDied) {
-  const fs::path dead = directory_ / ("Model.PBJ.tmp-" + std::to_string(EndedProcessId()) + "-0");
+  const fs::path dead =
+      directory_ / ("Model.PBJ.tmp-" + std::to_string(platform_test::EndedProcessId()) + "-0");
   const fs::path live = directory_ / ("Model.PBJ.tmp-" + std::to_string(::getppid()) + "-0");
   WriteBytes(dead, Bytes(1000, 1));
   WriteBytes(live, Bytes(1000, 2));

@@ -13,6 +13,15 @@
 
 namespace platform_test {
 
+// The id of a process that has ended (and been reaped).
+inline int EndedProcessId() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
 class ChildProcess {
  public:
   explicit ChildProcess(const std::function<int(ChildProcess&)>& body) {

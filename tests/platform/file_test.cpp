@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/error_text.h"
+#include "tests/platform/child_process.h"
 #include "tests/platform/scratch_directory.h"
 
 namespace platform {
@@ -241,17 +242,8 @@ TEST(TempFileWriter, OnlyTheTemporariesOfTheTarget) {
   }
 }
 
-// The id of a process that has ended (and been reaped).
-int EndedProcessId() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return child;
-}
-
 TEST_F(FileTest, StaleTemporariesOfDeadWritersAreRemoved) {
-  const std::string dead = std::to_string(EndedProcessId());
+  const std::string dead = std::to_string(platform_test::EndedProcessId());
   const std::string live = std::to_string(::getppid());
   Put("Model.PBJ", "cache");
   Put("Model.PBJ.tmp-" + dead + "-0", "half");
